@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that the build, the program and the tests need.
+# Idempotent: when everything is already there it does nothing and needs no network.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake ninja-build pkg-config git libbenchmark-dev
+  # Qt 6 toolkit and QML modules the screens use
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
+  qt6-pdf-dev qt6-httpserver-dev qt6-websockets-dev qt6-qpa-plugins qt6-svg-dev
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtquick-dialogs
+  qml6-module-qtquick-shapes qml6-module-qtqml-workerscript qml6-module-qtcore
+  qml6-module-qtquick-pdf qml6-module-qt-labs-platform qml6-module-qtqml-models
+  qml6-module-qttest
+  libgl-dev libglx-mesa0 libgl1-mesa-dri
+  # asynchronous code, protected store
+  qcoro-qt6-dev qtkeychain-qt6-dev
+  # card PDF
+  libcairo2-dev libpango1.0-dev libfontconfig-dev libzint-dev
+  # serial card reader
+  libserialport-dev
+  # server stand-in
+  libsqlite3-dev libssl-dev libcpp-httplib-dev openssl
+  # fonts: card font stand-ins and Arabic interface fonts
+  fonts-dejavu-core fonts-noto-core
+  # running and checking: a display, a session bus with a Secret Service, PDF and barcode readers
+  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
+  poppler-utils zbar-tools imagemagick
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "setup: these packages are missing and installing them needs root: ${missing[*]}" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with both cores and runs every test: screen tests in an Xvfb
+# display, the protected store against a real Secret Service in a private D-Bus session.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j2
+
+exec dbus-run-session -- bash scripts/with-keyring.sh \
+  xvfb-run -a -s "-screen 0 1600x1000x24" \
+  ctest --test-dir build --output-on-failure -j2 "$@"

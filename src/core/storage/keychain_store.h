@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/storage/secure_store.h"
+
+// The protected store on QtKeychain: Windows Credential Manager on the target, the Secret Service
+// on Linux. Its plaintext fallback stays off: with no protected store there is no stored login.
+class KeychainStore final : public SecureStore
+{
+public:
+    explicit KeychainStore(QString service = QStringLiteral("tesseladmin"));
+
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<void> write(QString key, QString value) override;
+    QCoro::Task<void> remove(QString key) override;
+
+private:
+    QString m_service;
+};
