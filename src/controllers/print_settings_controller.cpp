@@ -1,0 +1,219 @@
+#include "controllers/print_settings_controller.h"
+
+#include "core/storage/settings_store.h"
+#include "core/utils/logging.h"
+#include "core/utils/parse_error.h"
+#include "printing/asset_path.h"
+#include "printing/card_document.h"
+#include "printing/card_font.h"
+#include "printing/card_pdf_error.h"
+#include "printing/card_pdf_writer.h"
+#include "printing/card_printer.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaProperty>
+
+namespace {
+
+// The fields the editor may change one by one: every stored field but the language (setLanguage)
+// and the unused font family.
+bool isEditableField(const QString &key)
+{
+    return key != QLatin1String("defaultLanguage") && key != QLatin1String("fontFamily");
+}
+
+bool isNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::shared_ptr<const CardFont> loadFontAsset(const QString &assetPath)
+{
+    const QString path = resolveAssetPath(assetPath);
+    if (path.isEmpty())
+        throw CardPdfError(QStringLiteral("ملف خط البطاقة غير موجود: %1").arg(assetPath));
+    return CardFont::load(path);
+}
+
+} // namespace
+
+PrintSettingsController::PrintSettingsController(QObject *parent)
+    : Controller(parent)
+{
+}
+
+PrintSettingsController::~PrintSettingsController() = default;
+
+void PrintSettingsController::onInit()
+{
+    _loadSettings();
+    _loadFonts();
+}
+
+void PrintSettingsController::setSettings(const PrintSettings &settings)
+{
+    m_settings = settings;
+    // Always announced: a field changed in place must redraw the editor and the preview as well.
+    Q_EMIT settingsChanged();
+}
+
+void PrintSettingsController::setPreviewLanguage(const QString &lang)
+{
+    if (m_previewLanguage == lang)
+        return;
+    m_previewLanguage = lang;
+    Q_EMIT previewLanguageChanged();
+}
+
+void PrintSettingsController::_loadSettings()
+{
+    const std::optional<QString> stored = SettingsStore::instance().text(QString::fromLatin1(kSettingsKey));
+    if (stored) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8(), &error);
+        try {
+            if (error.error != QJsonParseError::NoError || !document.isObject())
+                throw ParseError(QStringLiteral("إعدادات الطباعة المخزنة ليست كائن JSON"));
+            setSettings(PrintSettings::fromJson(document.object()));
+        } catch (const ParseError &failure) {
+            // The defaults stay in use and the stored text is left as it is until the next change.
+            qCWarning(lcPrint) << "stored print settings not loaded:" << failure.message();
+        }
+    }
+    setPreviewLanguage(m_settings.defaultLanguage);
+}
+
+void PrintSettingsController::_saveSettings()
+{
+    SettingsStore &store = SettingsStore::instance();
+    store.setText(QString::fromLatin1(kSettingsKey), QString::fromUtf8(m_settings.toJsonText()));
+    if (!store.isWritable())
+        qCWarning(lcPrint) << "print settings could not be stored; the change stays in memory";
+}
+
+void PrintSettingsController::_loadFonts()
+{
+    // One after the other; a font that fails keeps its previous value (absent at first).
+    try {
+        m_boldFont = loadFontAsset(PrintSettings::boldFontPath());
+        m_mediumFont = loadFontAsset(PrintSettings::mediumFontPath());
+    } catch (const CardPdfError &failure) {
+        qCWarning(lcPrint) << "card font not loaded:" << failure.message();
+    }
+    Q_EMIT fontsChanged();
+}
+
+void PrintSettingsController::updateSettings(const QVariantMap &changes)
+{
+    PrintSettings updated = m_settings;
+    const QMetaObject &meta = PrintSettings::staticMetaObject;
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        const int index = meta.indexOfProperty(it.key().toLatin1().constData());
+        const QMetaProperty property = index >= 0 ? meta.property(index) : QMetaProperty();
+        if (!property.isValid() || !property.isWritable() || !isEditableField(it.key())) {
+            qCWarning(lcPrint) << "updateSettings: not an editable layout field:" << it.key();
+            continue;
+        }
+        const QVariant &value = it.value();
+        bool accepted = false;
+        switch (property.typeId()) {
+        case QMetaType::Double:
+            accepted = isNumber(value) && property.writeOnGadget(&updated, QVariant(value.toDouble()));
+            break;
+        case QMetaType::Bool:
+            accepted = value.typeId() == QMetaType::Bool && property.writeOnGadget(&updated, value);
+            break;
+        case QMetaType::Int: {
+            // A whole number only; 600.5 dpi is not a resolution.
+            const double number = value.toDouble();
+            accepted = isNumber(value) && number == std::floor(number) && std::abs(number) <= 1e9
+                && property.writeOnGadget(&updated, QVariant(int(number)));
+            break;
+        }
+        default:
+            break;
+        }
+        if (!accepted)
+            qCWarning(lcPrint) << "updateSettings: wrong kind of value for" << it.key() << value;
+    }
+    setSettings(updated);
+    _saveSettings();
+}
+
+void PrintSettingsController::resetToDefaults()
+{
+    setSettings(PrintSettings{});
+    _saveSettings();
+    _loadFonts();
+}
+
+void PrintSettingsController::setLanguage(const QString &lang)
+{
+    setPreviewLanguage(lang);
+    PrintSettings updated = m_settings;
+    updated.defaultLanguage = lang;
+    setSettings(updated);
+    _saveSettings();
+}
+
+QString PrintSettingsController::_buildGroupId(const CardPrintData &printData, const QString &lang,
+                                               bool showCategory, bool showDefault, bool showMembership,
+                                               bool showPower)
+{
+    return cardGroupId(printData, lang, showCategory, showDefault, showMembership, showPower);
+}
+
+QString PrintSettingsController::_buildRenewalDate(const std::optional<QString> &renewalDate)
+{
+    return CardTexts::renewalLine(renewalDate);
+}
+
+QCoro::Task<QByteArray> PrintSettingsController::generateCardPdf(QString cardNumber, CardPrintData printData,
+                                                                 bool showBarcode, bool showCategory,
+                                                                 bool showDefault, bool showMembership,
+                                                                 bool showPower, QStringList selectedNames)
+{
+    // The settings and the language as they are now; a change from here on is for the next card.
+    const PrintSettings settings = m_settings;
+    const QString lang = m_previewLanguage;
+    if (!fontsLoaded())
+        _loadFonts();
+    if (!fontsLoaded())
+        throw CardPdfError(QStringLiteral("تعذّر تحميل خطوط البطاقة؛ لا يمكن إنشاء البطاقة بدونها"));
+
+    CardPrintRequest request;
+    request.cardNumber = std::move(cardNumber);
+    request.printData = std::move(printData);
+    request.showBarcode = showBarcode;
+    request.showCategory = showCategory;
+    request.showDefault = showDefault;
+    request.showMembership = showMembership;
+    request.showPower = showPower;
+    request.selectedNames = std::move(selectedNames);
+    const CardPdfJob job = makeCardPdfJob(request, settings, lang, m_boldFont, m_mediumFont);
+    qCDebug(lcPrint) << "generating card PDF, language" << lang << "barcode" << job.content.drawBarcode;
+    co_return writeCardPdf(job);
+}
+
+QCoro::Task<void> PrintSettingsController::printCard(QString cardNumber, CardPrintData printData, bool showBarcode,
+                                                     bool showCategory, bool showDefault, bool showMembership,
+                                                     bool showPower, QStringList selectedNames)
+{
+    const QString jobName = cardJobName(printData.fName);
+    const QSizeF pageSizePt(m_settings.widthCm * 72.0 / 2.54, m_settings.heightCm * 72.0 / 2.54);
+    const QByteArray pdf = co_await generateCardPdf(std::move(cardNumber), std::move(printData), showBarcode,
+                                                    showCategory, showDefault, showMembership, showPower,
+                                                    std::move(selectedNames));
+    co_await printCardWithDialog(pdf, jobName, pageSizePt);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+typedef struct _FcConfig FcConfig;
+typedef struct _PangoFontMap PangoFontMap;
+
+// One card font file, loaded into a fontconfig configuration of its own. The configuration holds
+// this file and nothing else, so text drawn with it can never come out in some system font that
+// happens to be installed: a glyph the file lacks stays missing instead of silently changing face.
+class CardFont
+{
+public:
+    ~CardFont();
+    CardFont(const CardFont &) = delete;
+    CardFont &operator=(const CardFont &) = delete;
+
+    // Throws CardPdfError when the file cannot be read or is not a TrueType font.
+    [[nodiscard]] static std::shared_ptr<const CardFont> load(const QString &filePath);
+
+    [[nodiscard]] QString filePath() const { return m_filePath; }
+    // The family name written in the file; what Pango is asked for.
+    [[nodiscard]] QString family() const { return m_family; }
+    // A new Pango font map over this font alone; the caller owns the reference (g_object_unref).
+    [[nodiscard]] PangoFontMap *createFontMap() const;
+
+private:
+    CardFont() = default;
+
+    QString m_filePath;
+    QString m_family;
+    FcConfig *m_config = nullptr;
+};

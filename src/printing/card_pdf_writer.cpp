@@ -1,0 +1,244 @@
+#include "printing/card_pdf_writer.h"
+
+#include "core/utils/logging.h"
+#include "printing/card_font.h"
+#include "printing/card_pdf_error.h"
+#include "printing/code128.h"
+#include "printing/photo_source.h"
+
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <memory>
+#include <unordered_map>
+
+namespace {
+
+template<typename T, void (*Free)(T *)>
+struct Deleter
+{
+    void operator()(T *p) const
+    {
+        if (p)
+            Free(p);
+    }
+};
+
+void unrefObject(void *object)
+{
+    g_object_unref(object);
+}
+
+using CairoPtr = std::unique_ptr<cairo_t, Deleter<cairo_t, cairo_destroy>>;
+using SurfacePtr = std::unique_ptr<cairo_surface_t, Deleter<cairo_surface_t, cairo_surface_destroy>>;
+using FontDescPtr = std::unique_ptr<PangoFontDescription, Deleter<PangoFontDescription, pango_font_description_free>>;
+using FontOptionsPtr = std::unique_ptr<cairo_font_options_t, Deleter<cairo_font_options_t, cairo_font_options_destroy>>;
+using GObjectPtr = std::unique_ptr<void, Deleter<void, unrefObject>>;
+
+// Pango over one card font. Metrics are unhinted and glyph positions unrounded, so a text's width
+// scales exactly with its size and the measured boxes are the drawn ones at any scale.
+class TextFace
+{
+public:
+    explicit TextFace(const CardFont &font)
+        : m_fontMap(font.createFontMap())
+        , m_family(font.family().toUtf8())
+    {
+        m_context.reset(pango_font_map_create_context(static_cast<PangoFontMap *>(m_fontMap.get())));
+        auto *context = static_cast<PangoContext *>(m_context.get());
+        FontOptionsPtr options(cairo_font_options_create());
+        cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+        pango_cairo_context_set_font_options(context, options.get());
+        pango_context_set_round_glyph_positions(context, FALSE);
+        // The card is a left-to-right page; bidi still orders an Arabic group name inside it.
+        pango_context_set_base_dir(context, PANGO_DIRECTION_LTR);
+    }
+
+    PangoLayout *layout(double sizePt, const QString &text)
+    {
+        const QString key = QString::number(sizePt, 'g', 17) + QLatin1Char('\n') + text;
+        auto found = m_layouts.find(key);
+        if (found != m_layouts.end())
+            return static_cast<PangoLayout *>(found->second.get());
+        PangoLayout *layout = pango_layout_new(static_cast<PangoContext *>(m_context.get()));
+        pango_layout_set_auto_dir(layout, FALSE);
+        FontDescPtr description(pango_font_description_new());
+        pango_font_description_set_family(description.get(), m_family.constData());
+        // User space of the PDF surface is in points, so an absolute size in user units is points.
+        pango_font_description_set_absolute_size(description.get(), sizePt * PANGO_SCALE);
+        pango_layout_set_font_description(layout, description.get());
+        const QByteArray utf8 = text.toUtf8();
+        pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
+        m_layouts.emplace(key, GObjectPtr(layout));
+        return layout;
+    }
+
+    QSizeF measure(double sizePt, const QString &text)
+    {
+        PangoRectangle logical;
+        pango_layout_get_extents(layout(sizePt, text), nullptr, &logical);
+        return {double(logical.width) / PANGO_SCALE, double(logical.height) / PANGO_SCALE};
+    }
+
+private:
+    GObjectPtr m_fontMap;
+    GObjectPtr m_context;
+    QByteArray m_family;
+    std::unordered_map<QString, GObjectPtr> m_layouts;
+};
+
+struct TextFaces
+{
+    TextFaces(const CardPdfJob &job)
+    {
+        if (!job.boldFont || !job.mediumFont)
+            throw CardPdfError(QStringLiteral("خطوط البطاقة غير محمّلة؛ تعذّر رسم النصوص"));
+        bold = std::make_unique<TextFace>(*job.boldFont);
+        medium = std::make_unique<TextFace>(*job.mediumFont);
+    }
+
+    TextFace &of(CardFontRole role) { return role == CardFontRole::Bold ? *bold : *medium; }
+
+    CardTextMeasure measure()
+    {
+        return [this](CardFontRole role, double sizePt, const QString &text) { return of(role).measure(sizePt, text); };
+    }
+
+    std::unique_ptr<TextFace> bold;
+    std::unique_ptr<TextFace> medium;
+};
+
+cairo_status_t appendToBytes(void *closure, const unsigned char *data, unsigned int length)
+{
+    static_cast<QByteArray *>(closure)->append(reinterpret_cast<const char *>(data), qsizetype(length));
+    return CAIRO_STATUS_SUCCESS;
+}
+
+void drawText(cairo_t *cr, TextFaces &faces, const CardTextBox &line)
+{
+    PangoLayout *layout = faces.of(line.role).layout(line.fontSizePt, line.text);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    cairo_save(cr);
+    cairo_translate(cr, line.textRect.x(), line.textRect.y());
+    cairo_scale(cr, line.scale, line.scale);
+    cairo_move_to(cr, -double(logical.x) / PANGO_SCALE, -double(logical.y) / PANGO_SCALE);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+}
+
+void drawPhoto(cairo_t *cr, const PhotoSource &photo, const QRectF &box)
+{
+    QImage pixels = photo.image; // shares the data; cairo only reads it
+    SurfacePtr surface(cairo_image_surface_create_for_data(
+        pixels.bits(), pixels.hasAlphaChannel() ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, pixels.width(),
+        pixels.height(), int(pixels.bytesPerLine())));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        throw CardPdfError(QStringLiteral("تعذّر تجهيز صورة العضو للطباعة"));
+    if (photo.isJpeg) {
+        // The PDF then carries the JPEG as sent (DCTDecode) instead of re-encoded pixels.
+        auto *copy = new QByteArray(photo.jpegBytes);
+        cairo_surface_set_mime_data(surface.get(), CAIRO_MIME_TYPE_JPEG,
+                                    reinterpret_cast<const unsigned char *>(copy->constData()),
+                                    (unsigned long)copy->size(),
+                                    [](void *data) { delete static_cast<QByteArray *>(data); }, copy);
+    }
+
+    // stored pixels -> upright pixels -> covering rectangle on the page
+    const QSizeF upright = photo.uprightSize();
+    const QRectF target = coverRect(upright, box);
+    QTransform toPage = photo.uprightTransform();
+    toPage *= QTransform::fromScale(target.width() / upright.width(), target.height() / upright.height());
+    toPage *= QTransform::fromTranslate(target.x(), target.y());
+    cairo_matrix_t matrix;
+    cairo_matrix_init(&matrix, toPage.m11(), toPage.m12(), toPage.m21(), toPage.m22(), toPage.dx(), toPage.dy());
+
+    cairo_save(cr);
+    cairo_rectangle(cr, box.x(), box.y(), box.width(), box.height());
+    cairo_clip(cr);
+    cairo_transform(cr, &matrix);
+    cairo_set_source_surface(cr, surface.get(), 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_NONE);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    // The PDF surface keeps a snapshot of what it needs; `pixels` may go once the page is done,
+    // which the caller guarantees by finishing the surface while the PhotoSource lives.
+}
+
+void drawBarcode(cairo_t *cr, const std::vector<bool> &modules, const QRectF &box)
+{
+    // Modules spread evenly over the whole box; each run of bar modules is one rectangle so that
+    // neighbouring bars leave no hairline seam between them.
+    const double moduleWidth = box.width() / double(modules.size());
+    size_t i = 0;
+    while (i < modules.size()) {
+        if (!modules[i]) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < modules.size() && modules[end])
+            ++end;
+        cairo_rectangle(cr, box.x() + double(i) * moduleWidth, box.y(), double(end - i) * moduleWidth, box.height());
+        i = end;
+    }
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_fill(cr);
+}
+
+QString cairoFailure(cairo_status_t status)
+{
+    return QStringLiteral("تعذّر إنشاء ملف البطاقة (PDF): %1").arg(QString::fromUtf8(cairo_status_to_string(status)));
+}
+
+} // namespace
+
+CardLayout measureCardLayout(const CardPdfJob &job)
+{
+    TextFaces faces(job);
+    return layoutCard(job.settings, job.content, faces.measure());
+}
+
+QByteArray writeCardPdf(const CardPdfJob &job)
+{
+    // Everything that can fail on bad input fails here, before a page exists.
+    const std::vector<bool> modules = job.content.drawBarcode ? encodeCode128(job.cardNumber) : std::vector<bool>{};
+    const PhotoSource photo = PhotoSource::fromBytes(job.photoBytes);
+    TextFaces faces(job);
+    const CardLayout layout = layoutCard(job.settings, job.content, faces.measure());
+    if (!(layout.pageSizePt.width() > 0) || !(layout.pageSizePt.height() > 0))
+        throw CardPdfError(QStringLiteral("مقاس البطاقة في إعدادات الطباعة غير صالح"));
+
+    QByteArray bytes;
+    SurfacePtr surface(cairo_pdf_surface_create_for_stream(appendToBytes, &bytes, layout.pageSizePt.width(),
+                                                           layout.pageSizePt.height()));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        throw CardPdfError(cairoFailure(cairo_surface_status(surface.get())));
+    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Velmora Tessel Admin");
+    {
+        CairoPtr cr(cairo_create(surface.get()));
+        cairo_rectangle(cr.get(), 0, 0, layout.pageSizePt.width(), layout.pageSizePt.height());
+        cairo_clip(cr.get());
+        cairo_set_source_rgb(cr.get(), 0, 0, 0);
+        for (const CardTextBox &line : layout.nameLines)
+            drawText(cr.get(), faces, line);
+        if (layout.groupLine)
+            drawText(cr.get(), faces, *layout.groupLine);
+        if (layout.renewalLine)
+            drawText(cr.get(), faces, *layout.renewalLine);
+        drawPhoto(cr.get(), photo, layout.photoBox);
+        if (layout.barcodeBox)
+            drawBarcode(cr.get(), modules, *layout.barcodeBox);
+        cairo_show_page(cr.get());
+        if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
+            throw CardPdfError(cairoFailure(cairo_status(cr.get())));
+    }
+    cairo_surface_finish(surface.get());
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        throw CardPdfError(cairoFailure(cairo_surface_status(surface.get())));
+    qCDebug(lcPrint) << "card PDF written:" << bytes.size() << "bytes";
+    return bytes;
+}

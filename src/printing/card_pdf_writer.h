@@ -1,0 +1,31 @@
+#pragma once
+
+#include "data/models/print_settings_model.h"
+#include "printing/card_layout.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class CardFont;
+
+// Everything the writer needs for one card; nothing is read from elsewhere while it draws.
+struct CardPdfJob
+{
+    PrintSettings settings;
+    CardContent content;
+    // Encoded as Code 128 when content.drawBarcode is set.
+    QString cardNumber;
+    QByteArray photoBytes;
+    std::shared_ptr<const CardFont> boldFont;
+    std::shared_ptr<const CardFont> mediumFont;
+};
+
+// Draws one card as a one-page PDF whose page is exactly the card: cairo for the page, Pango for
+// the text, the photo embedded as sent when it is a JPEG. Throws CardPdfError (Arabic) on any
+// failure, before anything is returned; there is never a partial document.
+[[nodiscard]] QByteArray writeCardPdf(const CardPdfJob &job);
+
+// The layout the writer would draw for `job`, with the texts measured in the job's fonts.
+[[nodiscard]] CardLayout measureCardLayout(const CardPdfJob &job);
