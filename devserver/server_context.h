@@ -1,0 +1,40 @@
+#pragma once
+
+#include "control_state.h"
+#include "database.h"
+#include "server_options.h"
+#include "token_store.h"
+
+#include <httplib.h>
+
+#include <functional>
+
+// What every route needs: the options, the database and its tokens, the control state.
+struct ServerContext {
+    explicit ServerContext(ServerOptions serverOptions)
+        : options(std::move(serverOptions))
+        , tokens(db, options.accessTtlSeconds, options.refreshTtlSeconds)
+    {
+    }
+
+    ServerOptions options;
+    Database db;
+    TokenStore tokens;
+    ControlState control;
+};
+
+using RouteHandler = std::function<void(const httplib::Request &, httplib::Response &)>;
+
+// Wraps an API handler: control-endpoint interception (counting, latency, faults) first, then the
+// handler, with HttpError and any other exception turned into a JSON answer.
+httplib::Server::Handler apiRoute(ServerContext &ctx, RouteHandler handler);
+
+inline constexpr const char *kApiPrefix = "/api/v1";
+
+void registerAuthRoutes(httplib::Server &server, ServerContext &ctx);
+void registerMemberRoutes(httplib::Server &server, ServerContext &ctx);
+void registerCardRoutes(httplib::Server &server, ServerContext &ctx);
+void registerSettingsRoutes(httplib::Server &server, ServerContext &ctx);
+void registerControlRoutes(httplib::Server &server, ServerContext &ctx);
+// Catch-all handlers answering 404 in JSON; registered last.
+void registerFallbackRoutes(httplib::Server &server, ServerContext &ctx);
