@@ -1,1 +1,27 @@
-int main() { return 0; }
+#include "app/my_app.h"
+#include "core/network/api_client.h"
+#include "core/network/server_config.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QQmlApplicationEngine>
+
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(TesselPlugin)
+
+int main(int argc, char *argv[])
+{
+    // A QApplication, not a QGuiApplication: printing goes through the platform's print dialog.
+    QApplication application(argc, argv);
+    MyApp::configureApplication(application);
+
+    ServerConfig::current() = ServerConfig::resolve(QApplication::arguments());
+    QCoro::waitFor(ApiClient::instance().init());
+
+    QQmlApplicationEngine engine;
+    MyApp app(engine);
+    if (!app.start())
+        return 1;
+    return QApplication::exec();
+}

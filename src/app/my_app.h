@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class AppContext;
+class Navigator;
+class QGuiApplication;
+class QQmlApplicationEngine;
+
+// The root of the program: window-wide settings, the registry's start-up instances, the routes
+// and the window itself. The program builds one; screen tests build one per test.
+class MyApp : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr auto kTitle = "Velmora Tessel Admin";
+
+    // Application-wide settings that must precede the first window: style, density, direction,
+    // interface font. Call once, right after the application object exists.
+    static void configureApplication(QGuiApplication &application);
+
+    explicit MyApp(QQmlApplicationEngine &engine, QObject *parent = nullptr);
+    ~MyApp() override;
+
+    // Registers the start-up instances, loads the window and opens the initial route "/login".
+    // False when the window could not be loaded.
+    bool start();
+
+    [[nodiscard]] Navigator &navigator() const { return *m_navigator; }
+    [[nodiscard]] QQmlApplicationEngine &engine() const { return m_engine; }
+
+private:
+    QQmlApplicationEngine &m_engine;
+    std::unique_ptr<Navigator> m_navigator;
+};

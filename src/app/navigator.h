@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/service_registry.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <functional>
+#include <vector>
+
+// One named route: the screen to show and the step that registers the screen's controllers and
+// hands them to it as initial properties.
+struct RouteEntry
+{
+    QString name;
+    QUrl screen;
+    std::function<QVariantMap(ServiceRegistry &)> build;
+};
+
+// The stack of named routes. The QML StackView follows the requests it emits; the navigator
+// itself owns the route scopes, so controllers registered while a route was built are removed
+// (and closed) with that route.
+class Navigator : public QObject
+{
+    Q_OBJECT
+    /// Name of the route on top of the stack; empty before the first route.
+    Q_PROPERTY(QString currentRoute READ currentRoute NOTIFY currentRouteChanged)
+    /// Names of every route on the stack, bottom first.
+    Q_PROPERTY(QStringList routeNames READ routeNames NOTIFY currentRouteChanged)
+
+public:
+    explicit Navigator(std::vector<RouteEntry> routes, ServiceRegistry &registry, QObject *parent = nullptr);
+    ~Navigator() override;
+
+    // The navigator of the running window, for controllers that change routes themselves
+    // (login, logout); null while no window is up.
+    [[nodiscard]] static Navigator *current();
+
+    [[nodiscard]] QString currentRoute() const;
+    [[nodiscard]] QStringList routeNames() const;
+
+    // Opens `name` and removes every other route.
+    Q_INVOKABLE void replaceAll(const QString &name);
+    // Opens `name` on top, unless it is already the current route.
+    Q_INVOKABLE void push(const QString &name);
+    // Closes the topmost route (never the last one).
+    Q_INVOKABLE void back();
+
+Q_SIGNALS:
+    void currentRouteChanged();
+    void replaceAllRequested(const QUrl &screen, const QVariantMap &properties);
+    void pushRequested(const QUrl &screen, const QVariantMap &properties);
+    void popRequested();
+
+private:
+    struct Page
+    {
+        QString name;
+        ServiceRegistry::Scope *scope = nullptr;
+    };
+
+    [[nodiscard]] const RouteEntry *find(const QString &name) const;
+    QVariantMap build(const RouteEntry &route, Page &page);
+
+    std::vector<RouteEntry> m_routes;
+    ServiceRegistry &m_registry;
+    std::vector<Page> m_pages;
+};

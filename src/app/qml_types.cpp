@@ -1,0 +1,40 @@
+#include "app/qml_types.h"
+
+#include "app/app_context.h"
+#include "app/navigator.h"
+#include "app/toast_center.h"
+#include "controllers/auth_controller.h"
+#include "controllers/card_controller.h"
+#include "controllers/home_controller.h"
+#include "controllers/print_settings_controller.h"
+
+#include <QCoroQml>
+#include <QQmlEngine>
+
+namespace {
+constexpr auto kUri = "Tessel.Core";
+const QString kFromCpp = QStringLiteral("created by the program, not by screens");
+
+template<typename T>
+void registerController(const char *name)
+{
+    qmlRegisterUncreatableType<T>(kUri, 1, 0, name, kFromCpp);
+}
+} // namespace
+
+void registerQmlTypes()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+
+    QCoro::Qml::registerTypes();
+    qmlRegisterSingletonInstance(kUri, 1, 0, "App", &AppContext::instance());
+    registerController<Navigator>("Navigator");
+    registerController<ToastCenter>("ToastCenter");
+    registerController<AuthController>("AuthController");
+    registerController<CardController>("CardController");
+    registerController<HomeController>("HomeController");
+    registerController<PrintSettingsController>("PrintSettingsController");
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/controller.h"
+#include "data/models/admin_model.h"
+
+#include <QCoroQmlTask>
+#include <QCoroTask>
+
+#include <optional>
+
+class ApiClient;
+
+// Logs the admin in and out, checks a stored login at start-up and loads the admin's record,
+// which it hands to the card controller for the permission checks.
+class AuthController : public Controller
+{
+    Q_OBJECT
+    /// A login request is in progress.
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    /// Message of the last failed login; empty when there is none.
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    /// The admin is logged in.
+    Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY isAuthenticatedChanged)
+    /// The logged-in admin's user name; empty without a record.
+    Q_PROPERTY(QString adminUsername READ adminUsername NOTIFY adminChanged)
+
+public:
+    explicit AuthController(ApiClient &api, QObject *parent = nullptr);
+    AuthController();
+
+    void onInit() override;
+
+    [[nodiscard]] bool isLoading() const { return m_isLoading; }
+    [[nodiscard]] QString error() const { return m_error; }
+    [[nodiscard]] bool isAuthenticated() const { return m_isAuthenticated; }
+    [[nodiscard]] const std::optional<AdminModel> &admin() const { return m_admin; }
+    [[nodiscard]] QString adminUsername() const { return m_admin ? m_admin->username : QString(); }
+
+    // True when the login succeeded. `username` comes trimmed from the screen.
+    QCoro::Task<bool> login(QString username, QString password);
+    QCoro::Task<void> logout();
+
+    // For the screens: the same operations as tasks QML can wait on with .then().
+    Q_INVOKABLE QCoro::QmlTask loginAsync(const QString &username, const QString &password);
+    Q_INVOKABLE QCoro::QmlTask logoutAsync();
+
+    // Start-up check of the stored login; replaces the routes with "/home" when it is valid.
+    QCoro::Task<void> _checkAuth();
+    // Loads the admin's record; never fails outward.
+    QCoro::Task<void> _fetchMe();
+
+Q_SIGNALS:
+    void isLoadingChanged();
+    void errorChanged();
+    void isAuthenticatedChanged();
+    void adminChanged();
+    // The start-up check has ended, either way (tests and the first screen wait for it).
+    void checkAuthFinished();
+
+private:
+    void setIsLoading(bool value);
+    void setError(const QString &value);
+    void setIsAuthenticated(bool value);
+    void setAdmin(std::optional<AdminModel> admin);
+
+    ApiClient &m_api;
+    bool m_isLoading = false;
+    QString m_error;
+    bool m_isAuthenticated = false;
+    std::optional<AdminModel> m_admin;
+};

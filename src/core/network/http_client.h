@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/network/api_exception.h"
+#include "core/network/api_request.h"
+
+#include <QCoroTask>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QSslCertificate>
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Sees every request before it is sent and every outcome. A hook may change the request (the
+// token), and an error hook may answer a failure with a response of its own (refresh and repeat).
+class HttpInterceptor
+{
+public:
+    virtual ~HttpInterceptor() = default;
+
+    virtual QCoro::Task<void> onRequest(ApiRequest &request);
+    virtual void onResponse(const ApiRequest &request, const ApiResponse &response, qint64 elapsedMs);
+    virtual void onFailure(const ApiException &failure, qint64 elapsedMs);
+    // Returning a response resolves the failed call with it; nullopt passes the failure on.
+    virtual QCoro::Task<std::optional<ApiResponse>> onError(const ApiException &failure);
+};
+
+// The HTTP client every server request goes through: a base address, default headers, connect
+// and receive time-outs, interceptors, JSON decoding. Failures are thrown as ApiException.
+class HttpClient : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QUrl baseUrl;
+        QList<QPair<QByteArray, QByteArray>> defaultHeaders;
+        std::chrono::milliseconds connectTimeout{15000};
+        std::chrono::milliseconds receiveTimeout{15000};
+        QList<QSslCertificate> extraCaCertificates;
+    };
+
+    explicit HttpClient(Options options, QObject *parent = nullptr);
+
+    void addInterceptor(std::shared_ptr<HttpInterceptor> interceptor);
+
+    QCoro::Task<ApiResponse> send(ApiRequest request);
+
+    QCoro::Task<ApiResponse> get(QString path, QUrlQuery query = {}, RequestOptions options = {});
+    QCoro::Task<ApiResponse> post(QString path, ApiBody body = {}, RequestOptions options = {});
+    QCoro::Task<ApiResponse> put(QString path, ApiBody body = {}, RequestOptions options = {});
+    QCoro::Task<ApiResponse> del(QString path, RequestOptions options = {});
+
+    [[nodiscard]] const Options &options() const { return m_options; }
+    [[nodiscard]] QUrl urlFor(const QString &path, const QUrlQuery &query = {}) const;
+
+private:
+    QCoro::Task<ApiResponse> perform(const ApiRequest &request);
+
+    Options m_options;
+    QNetworkAccessManager m_network;
+    std::vector<std::shared_ptr<HttpInterceptor>> m_interceptors;
+};
