@@ -49,6 +49,8 @@ bool MyApp::start()
     InitialBinding::dependencies(ServiceRegistry::instance());
     registerQmlTypes();
 
+    // Where the screens' own module lives (Qt 6.4 does not look there by itself).
+    m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tessel/qml/Main.qml")));
     if (m_engine.rootObjects().isEmpty()) {
         qCCritical(lcApp) << "the main window could not be loaded";

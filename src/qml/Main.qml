@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Tessel.Core
-import "components"
+import Tessel
 
 ApplicationWindow {
     id: window

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tessel.Core
+import Tessel
 
 // The first screen: user name and password. Both fields are checked only when a login is tried.
 Page {
