@@ -1,0 +1,165 @@
+#include "support/app_harness.h"
+
+#include "app/my_app.h"
+#include "app/navigator.h"
+#include "app/service_registry.h"
+#include "core/network/api_client.h"
+#include "core/network/server_config.h"
+#include "core/storage/settings_store.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(TesselPlugin)
+
+namespace {
+
+QQuickItem *findByName(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name && root->isVisible())
+        return root;
+    const auto children = root->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = findByName(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void prepareScreenTestEnvironment()
+{
+    // The settings of a test run never touch the user's own.
+    static QTemporaryDir settingsDir;
+    SettingsStore::useFile(settingsDir.filePath(QStringLiteral("settings.ini")));
+}
+
+AppHarness::AppHarness() = default;
+
+AppHarness::~AppHarness()
+{
+    closeWindow();
+}
+
+bool AppHarness::startServer(const DevServerProcess::Options &options)
+{
+    m_server = std::make_unique<DevServerProcess>();
+    if (!m_server->start(options))
+        return false;
+    ServerConfig config;
+    config.apiBaseUrl = m_server->baseUrl();
+    config.caCertificateFile = m_server->caCertificateFile();
+    ServerConfig::current() = config;
+    if (!ApiClient::instance().isInitialised())
+        QCoro::waitFor(ApiClient::instance().init());
+    MyApp::configureApplication(*qGuiApp);
+    return true;
+}
+
+bool AppHarness::openWindow()
+{
+    closeWindow();
+    QCoro::waitFor(ApiClient::instance().clearTokens());
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_app = std::make_unique<MyApp>(*m_engine);
+    if (!m_app->start())
+        return false;
+    QQuickWindow *w = window();
+    if (!w)
+        return false;
+    w->show();
+    w->requestActivate();
+    return QTest::qWaitForWindowExposed(w) && waitForRoute(QStringLiteral("/login"));
+}
+
+void AppHarness::closeWindow()
+{
+    m_app.reset();
+    m_engine.reset();
+    // The next window starts from a clean registry, as a new process would.
+    ServiceRegistry::instance().clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QQuickWindow *AppHarness::window() const
+{
+    if (!m_engine || m_engine->rootObjects().isEmpty())
+        return nullptr;
+    return qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+}
+
+QString AppHarness::currentRoute() const
+{
+    return m_app ? m_app->navigator().currentRoute() : QString();
+}
+
+bool AppHarness::waitForRoute(const QString &route, int timeoutMs) const
+{
+    static const QHash<QString, QString> screens{{QStringLiteral("/login"), QStringLiteral("loginScreen")},
+                                                 {QStringLiteral("/home"), QStringLiteral("homeScreen")},
+                                                 {QStringLiteral("/print-settings"), QStringLiteral("printSettingsScreen")}};
+    return QTest::qWaitFor([&] { return currentRoute() == route && item(screens.value(route)); }, timeoutMs);
+}
+
+QQuickItem *AppHarness::item(const QString &objectName) const
+{
+    QQuickWindow *w = window();
+    return w ? findByName(w->contentItem(), objectName) : nullptr;
+}
+
+QQuickItem *AppHarness::waitForItem(const QString &objectName, int timeoutMs) const
+{
+    QQuickItem *found = nullptr;
+    QTest::qWaitFor([&] { return (found = item(objectName)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+void AppHarness::click(QQuickItem *target) const
+{
+    if (!target)
+        return;
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+void AppHarness::typeText(const QString &text) const
+{
+    QTest::keyClicks(window(), text);
+}
+
+void AppHarness::pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers) const
+{
+    QTest::keyClick(window(), key, modifiers);
+}
+
+QString AppHarness::saveScreenshot(const QString &name) const
+{
+    const QString path = QDir(QStringLiteral(TESSEL_ARTIFACTS_DIR)).filePath(name + QStringLiteral(".png"));
+    if (QQuickWindow *w = window())
+        w->grabWindow().save(path);
+    return path;
+}
+
+bool AppHarness::loginThroughScreen(const QString &username, const QString &password)
+{
+    if (!waitForRoute(QStringLiteral("/login")))
+        return false;
+    QQuickItem *user = waitForItem(QStringLiteral("usernameFieldInput"));
+    if (!user)
+        return false;
+    click(user);
+    typeText(username);
+    pressKey(Qt::Key_Tab);
+    typeText(password);
+    pressKey(Qt::Key_Return);
+    return waitForRoute(QStringLiteral("/home"));
+}
