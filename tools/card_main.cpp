@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -135,6 +136,9 @@ int main(int argc, char *argv[])
 {
     // Nothing here draws on a screen: pixels only go through cairo, so no GUI application is needed.
     QCoreApplication app(argc, argv);
+    // Standard error is for the one message a failed run prints; steps are logged on request only.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        QLoggingCategory::setFilterRules(QStringLiteral("tessel.*.debug=false"));
     QCoreApplication::setApplicationName(QStringLiteral("tesseladmin-card"));
     try {
         return run(app);
