@@ -1,7 +1,10 @@
 #include "core/utils/iso_date.h"
 
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimeZone>
+
+#include <ctime>
 
 // The reader decides which expiry dates count and what the screens and the card print, so both
 // what it accepts and what it refuses matter.
@@ -15,6 +18,7 @@ private Q_SLOTS:
     void refuses_data();
     void refuses();
     void calendarDateIsUtcForZonedValues();
+    void localTimeSkippedBySummerTime();
 };
 
 static QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
@@ -100,6 +104,8 @@ void TestIsoDate::refuses_data()
     QTest::newRow("trailing space") << "2024-03-05 ";
     QTest::newRow("leading space") << " 2024-03-05";
     QTest::newRow("trailing junk") << "2024-03-05abc";
+    QTest::newRow("trailing line break") << "2024-03-05\n";
+    QTest::newRow("line break after zone") << "2024-03-05T10:20Z\n";
     QTest::newRow("junk after zone") << "2024-03-05T10:20Zx";
     QTest::newRow("offset with one digit") << "2024-03-05T10:20+3";
     QTest::newRow("offset hour 24") << "2024-03-05T10:20+24:00";
@@ -123,6 +129,34 @@ void TestIsoDate::calendarDateIsUtcForZonedValues()
     QCOMPARE(parseIsoDate("2024-03-05T23:59:59"), QDate(2024, 3, 5));
     QCOMPARE(parseIsoDate("2026-12-01T10:00:00"), QDate(2026, 12, 1));
     QCOMPARE(parseIsoDate("not a date"), std::nullopt);
+}
+
+void TestIsoDate::localTimeSkippedBySummerTime()
+{
+    // Cairo moves its clocks from 00:00 to 01:00 on the last Friday of April, so midnight of
+    // 26 April 2024 never happens there; that day's bare date must still read.
+    const QByteArray savedTz = qgetenv("TZ");
+    qputenv("TZ", "Africa/Cairo");
+    tzset();
+    auto restore = qScopeGuard([&] {
+        if (savedTz.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", savedTz);
+        tzset();
+    });
+    if (QDateTime(QDate(2024, 4, 26), QTime(0, 0), Qt::LocalTime).isValid())
+        QSKIP("no Cairo time zone data here");
+
+    const auto midnight = parseIsoDateTime("2024-04-26");
+    QVERIFY(midnight.has_value());
+    QCOMPARE(midnight->toUTC(), utc(2024, 4, 25, 22));
+    QCOMPARE(midnight->date(), QDate(2024, 4, 26));
+    QCOMPARE(parseIsoDateTime("2024-04-26T00:30")->toUTC(), utc(2024, 4, 25, 22, 30));
+    QCOMPARE(parseIsoDate("2024-04-26T00:30"), QDate(2024, 4, 26));
+    // Either side of the gap reads as usual.
+    QCOMPARE(parseIsoDateTime("2024-04-25T23:59")->toUTC(), utc(2024, 4, 25, 21, 59));
+    QCOMPARE(parseIsoDateTime("2024-04-26T01:00")->toUTC(), utc(2024, 4, 25, 22));
 }
 
 QTEST_GUILESS_MAIN(TestIsoDate)

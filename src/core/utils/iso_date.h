@@ -19,10 +19,10 @@
 // the day.
 //
 // A text without a zone gives a local time as written (Qt::LocalTime); a text with a zone gives
-// the same instant in UTC (Qt::UTC). So `date()` of the result is the written date for a local
-// value and the UTC date for a zoned one, which is the date that the screens and the card show.
+// the same instant in UTC (Qt::UTC). A local time that the clocks skip at the start of summer time
+// is moved forward by the length of the gap, as the wall clock itself does.
 [[nodiscard]] std::optional<QDateTime> parseIsoDateTime(const QString &text);
 
-// The calendar date of parseIsoDateTime's result: the written date for a value without a zone,
-// the UTC date for a value with one.
+// The calendar date the text stands for, as the screens and the card show it: the written date for
+// a value without a zone, the UTC date for a value with one. Same acceptance as parseIsoDateTime.
 [[nodiscard]] std::optional<QDate> parseIsoDate(const QString &text);
