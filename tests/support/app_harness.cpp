@@ -10,6 +10,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -133,7 +134,14 @@ void AppHarness::click(QQuickItem *target) const
 
 void AppHarness::typeText(const QString &text) const
 {
-    QTest::keyClicks(window(), text);
+    // Key by key with its text, so Arabic reaches the field as it would from a keyboard layout.
+    QQuickWindow *w = window();
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QGuiApplication::sendEvent(w, &press);
+        QGuiApplication::sendEvent(w, &release);
+    }
 }
 
 void AppHarness::pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers) const
