@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <future>
 #include <optional>
 #include <set>
 #include <vector>
@@ -468,11 +469,15 @@ bool seedDemoDataIfEmpty(Database &db, int memberCount)
 
 void setDemoAdminPasswords(Database &db, const ServerOptions &options)
 {
-    const std::array<QString, 3> passwords{options.adminPassword, options.printerPassword, options.clerkPassword};
+    // The slow hashes run side by side: start-up time matters to every test that starts a server.
+    std::array<std::future<QString>, 3> hashes{
+        std::async(std::launch::async, hashPassword, options.adminPassword),
+        std::async(std::launch::async, hashPassword, options.printerPassword),
+        std::async(std::launch::async, hashPassword, options.clerkPassword)};
     Transaction transaction(db);
     for (size_t i = 0; i < kDemoAdmins.size(); ++i) {
         const DemoAdmin &admin = kDemoAdmins[i];
-        const QString hash = hashPassword(passwords[i]);
+        const QString hash = hashes[i].get();
         Query(db,
               "INSERT INTO admins (username, f_name, s_name, is_super, permissions, status, password_hash) "
               "VALUES (?, ?, ?, ?, ?, 'active', ?) "

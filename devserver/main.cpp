@@ -50,10 +50,10 @@ int main(int argc, char *argv[])
         QElapsedTimer timer;
         timer.start();
         const bool seeded = seedDemoDataIfEmpty(ctx.db, ctx.options.seedMembers);
-        setDemoAdminPasswords(ctx.db, ctx.options);
         if (seeded && !ctx.options.quiet)
             std::fprintf(stderr, "demo club generated (%d members) in %lld ms\n", ctx.options.seedMembers,
                          static_cast<long long>(timer.elapsed()));
+        setDemoAdminPasswords(ctx.db, ctx.options);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "cannot prepare the database %s: %s\n", qPrintable(ctx.options.dbPath), error.what());
         return 1;
