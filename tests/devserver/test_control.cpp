@@ -1,0 +1,218 @@
+// The test control endpoint: request counts, injected failures, latency, token expiry, and the
+// command line around it.
+#include "devserver_http.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+#include <future>
+
+class TestControl : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        DevServerProcess::Options options;
+        options.seed = 20;
+        QVERIFY(m_server.start(options));
+    }
+
+    void init() { m_server.reset(); }
+
+    void countsRequestsByMethodAndPath()
+    {
+        DevServerHttp http(m_server);
+        QVERIFY(http.loginAs("admin", "admin123"));
+        http.get("/users?q=x&page=1&size=50");
+        http.get("/users?q=y");
+        http.get("/users/3");
+        http.get("/does/not/exist");
+        m_server.requestCounts(); // control requests are not counted
+        const QJsonObject counts = m_server.requestCounts();
+        QCOMPARE(counts, (QJsonObject{{"POST /api/v1/admin/auth/login", 1},
+                                      {"GET /api/v1/users", 2},
+                                      {"GET /api/v1/users/3", 1},
+                                      {"GET /api/v1/does/not/exist", 1}}));
+        QCOMPARE(m_server.requestCount("GET /api/v1/users"), 2);
+        QCOMPARE(m_server.requestCount("GET /api/v1/users/4"), 0);
+        m_server.reset();
+        QCOMPARE(m_server.requestCounts(), QJsonObject());
+    }
+
+    void failNextAnswersWithTheGivenStatusAndBody()
+    {
+        DevServerHttp http(m_server);
+        QVERIFY(http.loginAs("admin", "admin123"));
+        m_server.failNext("GET", "/api/v1/admin/auth/me", 503, QJsonObject{{"detail", "صيانة"}}, 2);
+        for (int i = 0; i < 2; ++i) {
+            const HttpReply failed = http.get("/admin/auth/me");
+            QCOMPARE(failed.status, 503);
+            QCOMPARE(failed.detail().toString(), QStringLiteral("صيانة"));
+        }
+        QCOMPARE(http.get("/admin/auth/me").status, 200);
+        QCOMPARE(m_server.requestCount("GET /api/v1/admin/auth/me"), 3);
+    }
+
+    void failNextMatchesMethodAndExactPath()
+    {
+        DevServerHttp http(m_server);
+        QVERIFY(http.loginAs("admin", "admin123"));
+        m_server.failNext("DELETE", "/api/v1/cards/1", 500);
+        QCOMPARE(http.get("/cards?user_id=1").status, 200);   // other path
+        QCOMPARE(http.put("/cards/1/disable").status, 200);   // other path
+        const HttpReply failed = http.del("/cards/1");
+        QCOMPARE(failed.status, 500);
+        QCOMPARE(failed.object(), (QJsonObject{{"detail", "injected"}}));
+        // The injected failure did not delete anything.
+        QCOMPARE(http.get("/cards?user_id=1").object().value("items").toArray().size(), 2);
+
+        // Without a method any method matches; the query is not part of the path.
+        m_server.failNext({}, "/api/v1/users", 502);
+        QCOMPARE(http.get("/users?q=a").status, 502);
+        QCOMPARE(http.get("/users?q=a").status, 200);
+    }
+
+    void failNextCanSendOddSuccesses()
+    {
+        DevServerHttp http(m_server);
+        QVERIFY(http.loginAs("admin", "admin123"));
+        m_server.failNext("GET", "/api/v1/cards", 200, QJsonObject{{"unexpected", true}});
+        const HttpReply odd = http.get("/cards?user_id=1");
+        QCOMPARE(odd.status, 200);
+        QCOMPARE(odd.object(), (QJsonObject{{"unexpected", true}}));
+        m_server.failNext("POST", "/api/v1/admin/auth/login", 200, QJsonArray{1, 2});
+        QCOMPARE(http.login("admin", "wrong").json(), QJsonValue(QJsonArray{1, 2}));
+        // Faults also apply to routes that need no token, and to unknown paths.
+        m_server.failNext("GET", "/api/v1/settings/card-printer-version", 404);
+        QCOMPARE(http.get("/settings/card-printer-version").status, 404);
+    }
+
+    void resetDropsPendingFaultsAndLatency()
+    {
+        DevServerHttp http(m_server);
+        m_server.failNext("GET", "/api/v1/settings/card-printer-version", 500, {}, 5);
+        m_server.setLatency(5000);
+        m_server.reset();
+        QCOMPARE(http.get("/settings/card-printer-version").status, 200);
+    }
+
+    void latencyDelaysOnlyItsPath()
+    {
+        m_server.setLatency(1500, "/api/v1/settings/card-printer-version");
+        DevServerHttp slowClient(m_server);
+        QElapsedTimer timer;
+        timer.start();
+        auto slow = std::async(std::launch::async, [&] { return slowClient.get("/settings/card-printer-version"); });
+        // Served on another thread while the slow one waits, and finished first.
+        DevServerHttp fastClient(m_server);
+        QCOMPARE(fastClient.login("admin", "admin123").status, 200);
+        QVERIFY(slow.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready);
+        QCOMPARE(slow.get().status, 200);
+        QVERIFY(timer.elapsed() >= 1500);
+    }
+
+    void expireTokens()
+    {
+        const auto [access, refresh] = m_server.loginTokens("clerk", "clerk123");
+        m_server.expireAccessTokens();
+        DevServerHttp http(m_server);
+        http.setToken(access);
+        QCOMPARE(http.get("/admin/auth/me").status, 401);
+        http.setToken({});
+        QCOMPARE(http.postJson("/admin/auth/refresh", {{"refresh_token", refresh}}).status, 200);
+        // Tokens issued after the expiry are fine.
+        http.setToken(m_server.loginTokens().first);
+        QCOMPARE(http.get("/admin/auth/me").status, 200);
+    }
+
+    void badControlRequests_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QJsonObject>("body");
+        QTest::addColumn<int>("status");
+        QTest::newRow("fail without path") << "/__control/fail" << QJsonObject{{"status", 500}} << 422;
+        QTest::newRow("fail with status text") << "/__control/fail"
+                                               << QJsonObject{{"path", "/api/v1/users"}, {"status", "500"}} << 422;
+        QTest::newRow("fail with count 0") << "/__control/fail"
+                                           << QJsonObject{{"path", "/api/v1/users"}, {"status", 500}, {"count", 0}}
+                                           << 422;
+        QTest::newRow("latency negative") << "/__control/latency" << QJsonObject{{"ms", -5}} << 422;
+        QTest::newRow("unknown control") << "/__control/explode" << QJsonObject{} << 404;
+    }
+
+    void badControlRequests()
+    {
+        QFETCH(QString, path);
+        QFETCH(QJsonObject, body);
+        QFETCH(int, status);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("control request"));
+        QCOMPARE(m_server.controlPost(path, body), status);
+        QCOMPARE(m_server.requestCounts(), QJsonObject()); // nothing was set up
+        DevServerHttp http(m_server);
+        QCOMPARE(http.get("/settings/card-printer-version").status, 200);
+    }
+
+    void controlNeedsItsOption()
+    {
+        QProcess process;
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start(TESSEL_DEVSERVER_PATH, {"--http", "--port", "0", "--db", ":memory:", "--seed", "0"});
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), 15000);
+        const QByteArray line = process.readLine().trimmed();
+        QVERIFY(line.startsWith("listening on http://127.0.0.1:"));
+        QVERIFY(line.endsWith("/api/v1"));
+        const QUrl base(QString::fromUtf8(line.mid(13)));
+        httplib::Client client(base.host().toStdString(), base.port());
+        const auto reset = client.Post("/__control/reset", std::string("{}"), "application/json");
+        QVERIFY(reset);
+        QCOMPARE(reset->status, 404);
+        const auto counts = client.Get("/__control/requests");
+        QVERIFY(counts);
+        QCOMPARE(counts->status, 404);
+        process.kill();
+        process.waitForFinished();
+    }
+
+    void helpExplainsEveryOption()
+    {
+        QProcess process;
+        process.start(TESSEL_DEVSERVER_PATH, {"--help"});
+        QVERIFY(process.waitForFinished(15000));
+        QCOMPARE(process.exitCode(), 0);
+        const QString help = QString::fromUtf8(process.readAllStandardOutput());
+        for (const char *option : {"--db", "--port", "--http", "--cert", "--key", "--access-ttl", "--seed",
+                                   "--enable-control", "--admin-password", "--printer-password", "--clerk-password",
+                                   "--published-version", "--release-notes", "--download-url"})
+            QVERIFY2(help.contains(QLatin1String(option)), option);
+    }
+
+    void refusesBadCommandLines_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("port text") << QStringList{"--http", "--port", "abc"};
+        QTest::newRow("https without certificate") << QStringList{"--port", "0"};
+        QTest::newRow("unknown option") << QStringList{"--http", "--frobnicate"};
+        QTest::newRow("missing certificate file") << QStringList{"--port", "0", "--cert", "/nonexistent.pem", "--key",
+                                                                 "/nonexistent.key", "--db", ":memory:"};
+    }
+
+    void refusesBadCommandLines()
+    {
+        QFETCH(QStringList, arguments);
+        QProcess process;
+        process.start(TESSEL_DEVSERVER_PATH, arguments);
+        QVERIFY(process.waitForFinished(15000));
+        QVERIFY(process.exitCode() != 0);
+        QVERIFY(!process.readAllStandardError().isEmpty());
+        QVERIFY(!process.readAllStandardOutput().contains("listening on"));
+    }
+
+private:
+    DevServerProcess m_server;
+};
+
+QTEST_GUILESS_MAIN(TestControl)
+#include "test_control.moc"

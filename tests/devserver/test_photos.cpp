@@ -1,0 +1,175 @@
+// Member photos, thumbnails and uploads, against the real server.
+#include "devserver_http.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QTest>
+
+namespace {
+
+QImage decode(const QByteArray &bytes, bool autoTransform)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(autoTransform);
+    return reader.read();
+}
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// The demo portraits have a dark band along their top edge.
+bool darkAtTop(const QImage &image)
+{
+    return qGray(image.pixel(image.width() / 2, 4)) < 80 && qGray(image.pixel(image.width() / 2, image.height() - 4)) > 60;
+}
+
+} // namespace
+
+class TestPhotos : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.start());
+        m_access = m_server.loginTokens().first;
+        QVERIFY(!m_access.isEmpty());
+    }
+
+    void photoIsJpegWithItsOrientation_data()
+    {
+        QTest::addColumn<int>("memberId");
+        QTest::addColumn<QSize>("storedSize");
+        QTest::newRow("upright") << 1 << QSize(480, 600);
+        QTest::newRow("EXIF orientation 6") << 2 << QSize(600, 480);
+        QTest::newRow("EXIF orientation 3") << 3 << QSize(480, 600);
+    }
+
+    void photoIsJpegWithItsOrientation()
+    {
+        QFETCH(int, memberId);
+        QFETCH(QSize, storedSize);
+        DevServerHttp http(m_server);
+        http.setToken(m_access);
+        const HttpReply reply = http.get(QStringLiteral("/users/%1/photo").arg(memberId));
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.header("Content-Type"), QStringLiteral("image/jpeg"));
+        QVERIFY(reply.body.startsWith("\xFF\xD8\xFF"));
+        QCOMPARE(decode(reply.body, false).size(), storedSize);
+        const QImage upright = decode(reply.body, true);
+        QCOMPARE(upright.size(), QSize(480, 600));
+        QVERIFY(darkAtTop(upright));
+        // A second request gets the cached photo, byte for byte.
+        QCOMPARE(http.get(QStringLiteral("/users/%1/photo").arg(memberId)).body, reply.body);
+    }
+
+    void thumbnailTakesTheTokenFromTheQuery()
+    {
+        DevServerHttp http(m_server); // no Authorization header
+        const HttpReply reply = http.get("/users/2/photo?thumbnail=true&token=" + m_access);
+        QCOMPARE(reply.status, 200);
+        const QImage thumbnail = decode(reply.body, false);
+        QVERIFY(!thumbnail.isNull());
+        QVERIFY(thumbnail.width() <= 200 && thumbnail.height() <= 200);
+        QVERIFY(thumbnail.height() > thumbnail.width()); // turned upright for views that ignore EXIF
+        QVERIFY(darkAtTop(thumbnail));
+        QCOMPARE(http.get("/users/2/photo?thumbnail=true&token=wrong").status, 401);
+        QCOMPARE(http.get("/users/2/photo?thumbnail=true").status, 401);
+    }
+
+    void missingPhotos_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("member without photo") << "/users/4/photo";
+        QTest::newRow("unknown member") << "/users/424242/photo";
+    }
+
+    void missingPhotos()
+    {
+        QFETCH(QString, path);
+        DevServerHttp http(m_server);
+        http.setToken(m_access);
+        const HttpReply reply = http.get(path);
+        QCOMPARE(reply.status, 404);
+        QVERIFY(!reply.detail().toString().isEmpty());
+    }
+
+    void uploadReplacesThePhoto()
+    {
+        DevServerHttp http(m_server);
+        QVERIFY(http.loginAs("clerk", "clerk123"));
+        QImage square(300, 300, QImage::Format_ARGB32);
+        square.fill(QColor(200, 30, 30));
+        const HttpReply upload = http.upload("/users/5/photo", "photo", encoded(square, "PNG"), "photo_5.jpg", "image/jpeg");
+        QCOMPARE(upload.status, 200);
+
+        const HttpReply photo = http.get("/users/5/photo");
+        QCOMPARE(photo.status, 200);
+        QVERIFY(photo.body.startsWith("\xFF\xD8\xFF")); // stored as JPEG whatever came in
+        const QImage stored = decode(photo.body, true);
+        QCOMPARE(stored.size(), QSize(300, 300));
+        QVERIFY(qRed(stored.pixel(150, 150)) > 150 && qGreen(stored.pixel(150, 150)) < 80);
+        const QImage thumbnail = decode(http.get("/users/5/photo?thumbnail=true&token=" + m_access).body, false);
+        QCOMPARE(thumbnail.size(), QSize(200, 200));
+
+        // JPEG uploads are kept byte for byte.
+        const QByteArray jpeg = encoded(square, "JPEG");
+        QCOMPARE(http.upload("/users/5/photo", "photo", jpeg, "photo_5.jpg", "image/jpeg").status, 200);
+        QCOMPARE(http.get("/users/5/photo").body, jpeg);
+    }
+
+    void uploadRefusals_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("status");
+        QImage image(20, 20, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        const QByteArray png = encoded(image, "PNG");
+        QTest::newRow("printer may not") << "printer" << "/users/6/photo" << QByteArray("photo") << png << 403;
+        QTest::newRow("unknown member") << "admin" << "/users/999999/photo" << QByteArray("photo") << png << 404;
+        QTest::newRow("wrong part name") << "admin" << "/users/6/photo" << QByteArray("file") << png << 422;
+        QTest::newRow("not an image") << "admin" << "/users/6/photo" << QByteArray("photo") << QByteArray("hello") << 422;
+        QTest::newRow("over 10 MiB") << "admin" << "/users/6/photo" << QByteArray("photo")
+                                     << QByteArray(11 * 1024 * 1024, 'x') << 413;
+    }
+
+    void uploadRefusals()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, field);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, status);
+        DevServerHttp http(m_server);
+        QVERIFY(http.loginAs(user, user + "123"));
+        const HttpReply before = http.get("/users/6/photo");
+        const HttpReply reply = http.upload(path, field.constData(), bytes, "photo.jpg", "image/jpeg");
+        QCOMPARE(reply.status, status);
+        QVERIFY(!reply.detail().isUndefined());
+        if (status == 403)
+            QCOMPARE(reply.detail().toObject(),
+                     (QJsonObject{{"error", "permission_denied"}, {"required", "members_photo"}}));
+        QCOMPARE(http.get("/users/6/photo").body, before.body); // nothing changed
+        QVERIFY(m_server.isRunning());
+    }
+
+private:
+    DevServerProcess m_server;
+    QString m_access;
+};
+
+QTEST_GUILESS_MAIN(TestPhotos)
+#include "test_photos.moc"
