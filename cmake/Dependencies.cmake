@@ -13,5 +13,7 @@ find_package(OpenSSL REQUIRED)
 find_library(ZINT_LIBRARY NAMES zint REQUIRED)
 find_path(ZINT_INCLUDE_DIR NAMES zint.h REQUIRED)
 find_path(HTTPLIB_INCLUDE_DIR NAMES httplib.h REQUIRED)
+# Debian builds cpp-httplib as a library (with OpenSSL); its header declares, the library defines.
+find_library(HTTPLIB_LIBRARY NAMES cpp-httplib REQUIRED)
 
 qcoro_enable_coroutines()

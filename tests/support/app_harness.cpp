@@ -70,6 +70,12 @@ bool AppHarness::openWindow()
 {
     closeWindow();
     QCoro::waitFor(ApiClient::instance().clearTokens());
+    return openWindowKeepingTokens() && waitForRoute(QStringLiteral("/login"));
+}
+
+bool AppHarness::openWindowKeepingTokens()
+{
+    closeWindow();
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_app = std::make_unique<MyApp>(*m_engine);
     if (!m_app->start())
@@ -79,7 +85,7 @@ bool AppHarness::openWindow()
         return false;
     w->show();
     w->requestActivate();
-    return QTest::qWaitForWindowExposed(w) && waitForRoute(QStringLiteral("/login"));
+    return QTest::qWaitForWindowExposed(w);
 }
 
 void AppHarness::closeWindow()

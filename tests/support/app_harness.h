@@ -29,6 +29,9 @@ public:
 
     // Forgets stored tokens, then builds a new window with MyApp (routes, initial binding).
     bool openWindow();
+    // As openWindow, but the stored tokens stay: a restart of the program. Does not wait for a
+    // route, since a stored login may replace the login screen at once.
+    bool openWindowKeepingTokens();
     void closeWindow();
 
     [[nodiscard]] QQuickWindow *window() const;

@@ -9,6 +9,7 @@
 #include "support/devserver_process.h"
 
 #include <QCoroTask>
+#include <QLoggingCategory>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTcpServer>

@@ -1,0 +1,122 @@
+// The login screen in a real window, against the server stand-in.
+#include "controllers/auth_controller.h"
+#include "support/app_harness.h"
+
+#include <QApplication>
+#include <QQuickItem>
+#include <QTest>
+
+class TestLoginScreen : public QObject
+{
+    Q_OBJECT
+
+private:
+    AppHarness m_app;
+
+    QString text(const QString &objectName) { return m_app.item(objectName)->property("text").toString(); }
+    bool shown(const QString &objectName) { return m_app.item(objectName) != nullptr; }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_app.startServer());
+    }
+
+    void init()
+    {
+        m_app.server().reset();
+        QVERIFY(m_app.openWindow());
+    }
+
+    void opensWithFocusInTheUserNameField()
+    {
+        QQuickItem *user = m_app.waitForItem(QStringLiteral("usernameFieldInput"));
+        QVERIFY(user);
+        QTRY_VERIFY(user->hasActiveFocus());
+        QVERIFY(!shown(QStringLiteral("usernameFieldError")));
+        QVERIFY(!shown(QStringLiteral("loginError")));
+        m_app.saveScreenshot(QStringLiteral("login-screen"));
+    }
+
+    void emptyFieldsAreRequiredOnlyWhenLoggingIn()
+    {
+        m_app.waitForItem(QStringLiteral("usernameFieldInput"));
+        m_app.typeText(QStringLiteral("adm"));
+        QVERIFY(!shown(QStringLiteral("passwordFieldError")));
+
+        m_app.click(m_app.item(QStringLiteral("loginButton")));
+        QTRY_VERIFY(shown(QStringLiteral("passwordFieldError")));
+        QCOMPARE(text(QStringLiteral("passwordFieldError")), QStringLiteral("مطلوب"));
+        QVERIFY(!shown(QStringLiteral("usernameFieldError")));
+        QCOMPARE(m_app.server().requestCount(QStringLiteral("POST /api/v1/admin/auth/login")), 0);
+        m_app.saveScreenshot(QStringLiteral("login-required"));
+    }
+
+    void enterInTheUserNameFieldDoesNotLogIn()
+    {
+        m_app.waitForItem(QStringLiteral("usernameFieldInput"));
+        m_app.typeText(QStringLiteral("admin"));
+        m_app.pressKey(Qt::Key_Return);
+        QTest::qWait(300);
+        QCOMPARE(m_app.currentRoute(), QStringLiteral("/login"));
+        QVERIFY(!shown(QStringLiteral("passwordFieldError")));
+    }
+
+    void wrongPasswordShowsTheErrorAndKeepsTheFields()
+    {
+        m_app.waitForItem(QStringLiteral("usernameFieldInput"));
+        m_app.typeText(QStringLiteral("admin"));
+        m_app.pressKey(Qt::Key_Tab);
+        m_app.typeText(QStringLiteral("wrong"));
+        m_app.pressKey(Qt::Key_Return);
+
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("loginError")), 10000);
+        QCOMPARE(text(QStringLiteral("loginError")), QStringLiteral("اسم المستخدم أو كلمة المرور غير صحيحة"));
+        QCOMPARE(text(QStringLiteral("usernameFieldInput")), QStringLiteral("admin"));
+        QCOMPARE(text(QStringLiteral("passwordFieldInput")), QStringLiteral("wrong"));
+        QVERIFY(m_app.item(QStringLiteral("loginButton"))->isEnabled());
+        m_app.saveScreenshot(QStringLiteral("login-wrong-password"));
+    }
+
+    void buttonShowsProgressWhileTheRequestRuns()
+    {
+        m_app.server().setLatency(1500, QStringLiteral("/api/v1/admin/auth/login"));
+        m_app.waitForItem(QStringLiteral("usernameFieldInput"));
+        m_app.typeText(QStringLiteral("  admin "));
+        m_app.pressKey(Qt::Key_Tab);
+        m_app.typeText(QStringLiteral("admin123"));
+        m_app.click(m_app.item(QStringLiteral("loginButton")));
+
+        QQuickItem *button = m_app.item(QStringLiteral("loginButton"));
+        QTRY_VERIFY(!button->isEnabled());
+        QVERIFY(shown(QStringLiteral("loginProgress")));
+        QCOMPARE(button->property("text").toString(), QString());
+        m_app.saveScreenshot(QStringLiteral("login-in-progress"));
+
+        // The user name went trimmed, and the home screen replaces the login screen.
+        QVERIFY(m_app.waitForRoute(QStringLiteral("/home")));
+        QCOMPARE(m_app.currentRoute(), QStringLiteral("/home"));
+    }
+
+    void storedLoginOpensHomeWithoutInput()
+    {
+        QVERIFY(m_app.loginThroughScreen());
+        // A restart: the tokens stay in the protected store, the new window goes straight home.
+        m_app.server().reset();
+        m_app.closeWindow();
+        m_app.openWindowKeepingTokens();
+        QVERIFY(m_app.waitForRoute(QStringLiteral("/home")));
+        QCOMPARE(m_app.server().requestCount(QStringLiteral("GET /api/v1/admin/auth/me")), 1);
+        QCOMPARE(m_app.server().requestCount(QStringLiteral("POST /api/v1/admin/auth/login")), 0);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    prepareScreenTestEnvironment();
+    QApplication application(argc, argv);
+    TestLoginScreen test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_login_screen.moc"
