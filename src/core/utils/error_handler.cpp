@@ -5,6 +5,9 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLocale>
+
+#include <cmath>
 
 namespace {
 
@@ -12,7 +15,9 @@ QString numberText(double number)
 {
     if (std::isfinite(number) && number == std::floor(number) && std::abs(number) < 1e15)
         return QString::number(qint64(number));
-    return QString::number(number, 'g', 17);
+    // The shortest text that reads back as the same number, as the server wrote it (0.1, not
+    // 0.10000000000000001).
+    return QString::number(number, 'g', QLocale::FloatingPointShortest);
 }
 
 QString messageForKind(const ApiException &failure)
