@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "app/app_routes.h"
 #include "app/initial_binding.h"
+#include "app/network_access_factory.h"
 #include "app/qml_types.h"
 #include "app/service_registry.h"
 #include "core/utils/logging.h"
@@ -51,6 +52,7 @@ bool MyApp::start()
 
     // Where the screens' own module lives (Qt 6.4 does not look there by itself).
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_engine.setNetworkAccessManagerFactory(new NetworkAccessFactory);
     m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tessel/qml/Main.qml")));
     if (m_engine.rootObjects().isEmpty()) {
         qCCritical(lcApp) << "the main window could not be loaded";

@@ -6,7 +6,9 @@
 #include "controllers/auth_controller.h"
 #include "controllers/card_controller.h"
 #include "controllers/home_controller.h"
+#include "controllers/member_search_controller.h"
 #include "controllers/print_settings_controller.h"
+#include "controllers/version_check_controller.h"
 
 #include <QCoroQml>
 #include <QQmlEngine>
@@ -37,4 +39,6 @@ void registerQmlTypes()
     registerController<CardController>("CardController");
     registerController<HomeController>("HomeController");
     registerController<PrintSettingsController>("PrintSettingsController");
+    registerController<MemberSearchController>("MemberSearchController");
+    registerController<VersionCheckController>("VersionCheckController");
 }
