@@ -8,6 +8,7 @@
 #include "core/utils/logging.h"
 
 #include <QJsonObject>
+#include <QPointer>
 
 namespace {
 
@@ -108,8 +109,11 @@ QCoro::Task<bool> AuthController::login(QString username, QString password)
 
 QCoro::Task<void> AuthController::_fetchMe()
 {
+    QPointer<AuthController> self(this);
     try {
         const ApiResponse response = co_await m_api.client().get(QStringLiteral("/admin/auth/me"));
+        if (!self)
+            co_return;
         AdminModel admin = AdminModel::fromJson(JsonReader::requireObject(response.data, QStringLiteral("AdminModel")));
         setAdmin(admin);
         if (auto *cards = ServiceRegistry::instance().find<CardController>())
@@ -117,28 +121,38 @@ QCoro::Task<void> AuthController::_fetchMe()
         setIsAuthenticated(true);
     } catch (const std::exception &e) {
         qCInfo(lcAuth) << "could not load the admin's record:" << e.what();
-        setIsAuthenticated(false);
+        if (self)
+            setIsAuthenticated(false);
     }
 }
 
 QCoro::Task<void> AuthController::_checkAuth()
 {
+    // The check runs detached; the controller may be gone when a wait ends (tests tear the
+    // registry down), so it looks before touching itself again.
+    QPointer<AuthController> self(this);
     try {
         if (!co_await m_api.getAccessToken()) {
             const auto refreshToken = co_await m_api.getRefreshToken();
             if (!refreshToken || !co_await m_api.refreshAccessToken(*refreshToken)) {
-                Q_EMIT checkAuthFinished();
+                if (self)
+                    Q_EMIT checkAuthFinished();
                 co_return;
             }
         }
+        if (!self)
+            co_return;
         co_await _fetchMe();
+        if (!self)
+            co_return;
         if (m_isAuthenticated)
             replaceAllRoutes(QStringLiteral("/home"));
     } catch (const std::exception &e) {
         // A protected store that cannot be read means there is no stored login to use.
         qCInfo(lcAuth) << "stored login check failed:" << e.what();
     }
-    Q_EMIT checkAuthFinished();
+    if (self)
+        Q_EMIT checkAuthFinished();
 }
 
 QCoro::Task<void> AuthController::logout()

@@ -53,24 +53,30 @@ QUrl HttpClient::urlFor(const QString &path, const QUrlQuery &query) const
     return url;
 }
 
+// The request is a named local before the wait: GCC 12 destroys a temporary that is built inside
+// a co_await expression twice.
 QCoro::Task<ApiResponse> HttpClient::get(QString path, QUrlQuery query, RequestOptions options)
 {
-    co_return co_await send(ApiRequest{"GET", std::move(path), std::move(query), {}, std::move(options)});
+    ApiRequest request{"GET", std::move(path), std::move(query), {}, std::move(options)};
+    co_return co_await send(std::move(request));
 }
 
 QCoro::Task<ApiResponse> HttpClient::post(QString path, ApiBody body, RequestOptions options)
 {
-    co_return co_await send(ApiRequest{"POST", std::move(path), {}, std::move(body), std::move(options)});
+    ApiRequest request{"POST", std::move(path), {}, std::move(body), std::move(options)};
+    co_return co_await send(std::move(request));
 }
 
 QCoro::Task<ApiResponse> HttpClient::put(QString path, ApiBody body, RequestOptions options)
 {
-    co_return co_await send(ApiRequest{"PUT", std::move(path), {}, std::move(body), std::move(options)});
+    ApiRequest request{"PUT", std::move(path), {}, std::move(body), std::move(options)};
+    co_return co_await send(std::move(request));
 }
 
 QCoro::Task<ApiResponse> HttpClient::del(QString path, RequestOptions options)
 {
-    co_return co_await send(ApiRequest{"DELETE", std::move(path), {}, {}, std::move(options)});
+    ApiRequest request{"DELETE", std::move(path), {}, {}, std::move(options)};
+    co_return co_await send(std::move(request));
 }
 
 QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request)
@@ -82,20 +88,24 @@ QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request)
 
     QElapsedTimer elapsed;
     elapsed.start();
+    std::optional<ApiResponse> response;
     std::optional<ApiException> failure;
     try {
-        ApiResponse response = co_await perform(request);
-        for (const auto &interceptor : interceptors)
-            interceptor->onResponse(request, response, elapsed.elapsed());
-        co_return response;
+        response = co_await perform(request);
     } catch (const ApiException &e) {
         failure = e;
+    }
+    if (response) {
+        for (const auto &interceptor : interceptors)
+            interceptor->onResponse(request, *response, elapsed.elapsed());
+        co_return std::move(*response);
     }
 
     for (const auto &interceptor : interceptors)
         interceptor->onFailure(*failure, elapsed.elapsed());
     for (const auto &interceptor : interceptors) {
-        if (auto resolved = co_await interceptor->onError(*failure))
+        std::optional<ApiResponse> resolved = co_await interceptor->onError(*failure);
+        if (resolved)
             co_return std::move(*resolved);
     }
     throw *failure;
