@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 
 #include <csignal>
+#include <sys/socket.h>
 #include <cstdio>
 #include <memory>
 
@@ -76,6 +77,13 @@ int main(int argc, char *argv[])
     // Requests with injected latency sleep in their worker thread, so keep plenty of workers.
     server->new_task_queue = [] { return new httplib::ThreadPool(32); };
     server->set_payload_max_length(kMaxRequestBytes);
+    // httplib's default SO_REUSEPORT would let a second server share the port silently (and
+    // answer half the requests from another database); SO_REUSEADDR alone only allows a quick
+    // restart.
+    server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     server->set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request &, httplib::Response &res) {
             // Statuses httplib sets itself (413, 414, 400) come without a body; give them one.

@@ -37,8 +37,10 @@ void login(ServerContext &ctx, const httplib::Request &req, httplib::Response &r
             storedHash = query.text(1);
         }
     }
-    // The slow hash runs outside the database lock so that a login does not stall other requests.
-    if (adminId == 0 || !verifyPassword(password, storedHash))
+    // An unknown user name costs the same hash as a wrong password, so answer times do not tell
+    // which user names exist. The slow hash runs outside the database lock.
+    static const QString unknownUserHash = hashPassword(QStringLiteral("no such admin"));
+    if (!verifyPassword(password, adminId == 0 ? unknownUserHash : storedHash) || adminId == 0)
         throw HttpError(401, QStringLiteral("اسم المستخدم أو كلمة المرور غير صحيحة"));
 
     auto lock = ctx.db.lock();

@@ -210,6 +210,18 @@ private slots:
         QVERIFY(!process.readAllStandardOutput().contains("listening on"));
     }
 
+    void secondServerCannotTakeAPortInUse()
+    {
+        QProcess process;
+        process.start(TESSEL_DEVSERVER_PATH, {"--http", "--port", QString::number(m_server.baseUrl().port()), "--db",
+                                              ":memory:", "--seed", "0"});
+        QVERIFY(process.waitForFinished(15000));
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY(process.readAllStandardError().contains("cannot listen"));
+        DevServerHttp http(m_server);
+        QCOMPARE(http.get("/settings/card-printer-version").status, 200);
+    }
+
 private:
     DevServerProcess m_server;
 };

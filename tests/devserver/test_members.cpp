@@ -91,6 +91,9 @@ private slots:
             QVERIFY(!firstIds.contains(id));
         QCOMPARE(m_http->get(searchPath({}, 7, 50)).object().value("items").toArray().size(), 0);
         QCOMPARE(m_http->get(searchPath("no such member at all")).object().value("total").toInt(), 0);
+        // LIKE wildcards in the query are plain characters.
+        QCOMPARE(m_http->get(searchPath("%")).object().value("total").toInt(), 0);
+        QCOMPARE(m_http->get(searchPath("_")).object().value("total").toInt(), 0);
     }
 
     void searchRefusesBadPaging_data()
