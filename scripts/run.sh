@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 ROOT="$(pwd)"
 
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+bash scripts/configure.sh
 cmake --build build -j2 --target tesseladmin tesseladmin-devserver
 
 DATA_DIR="${XDG_DATA_HOME:-$HOME/.local/share}/tesseladmin"

@@ -218,6 +218,7 @@ private Q_SLOTS:
         // and the repeated login is refused too.
         const auto [access, refresh] = m_server.loginTokens();
         QCoro::waitFor(m_api->setTokens(access, refresh));
+        m_server.reset();
         AuthController auth(*m_api);
         QVERIFY(!QCoro::waitFor(auth.login(QStringLiteral("admin"), QStringLiteral("nope"))));
         QCOMPARE(auth.error(), kWrongCredentials);

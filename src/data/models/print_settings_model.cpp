@@ -60,6 +60,10 @@ struct Overloaded : Ts...
 {
     using Ts::operator()...;
 };
+// Clang 14 does not deduce aggregate template arguments by itself.
+template<typename... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
 
 QJsonValue valueOf(const PrintSettings &settings, const FieldSpec &field)
 {

@@ -1,0 +1,12 @@
+# GCC 12 (Debian 12's compiler) destroys temporaries inside a co_await expression twice and
+# rejects string literals in braced initialisers in coroutines; the program is asynchronous
+# throughout, so it is built with Clang (scripts/ do that). Other GCC versions are accepted.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  message(WARNING "GCC ${CMAKE_CXX_COMPILER_VERSION} miscompiles coroutines used throughout this program; "
+                  "configure with CC=clang CXX=clang++ (as scripts/test.sh and scripts/run.sh do)")
+endif()
+
+# Valgrind 3.19 cannot read Clang 14's default DWARF 5.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options(-gdwarf-4)
+endif()
