@@ -4,8 +4,10 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <future>
 
 class TestControl : public QObject {
@@ -208,6 +210,36 @@ private slots:
         QVERIFY(process.exitCode() != 0);
         QVERIFY(!process.readAllStandardError().isEmpty());
         QVERIFY(!process.readAllStandardOutput().contains("listening on"));
+    }
+
+    void fileDatabaseKeepsDataAcrossRestarts()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString db = dir.filePath("club.sqlite");
+        const auto run = [&](const QStringList &extra, const std::function<void(DevServerHttp &)> &work) {
+            DevServerProcess server;
+            DevServerProcess::Options options;
+            options.seed = 8;
+            // A later --db wins over the :memory: that DevServerProcess passes.
+            options.extraArguments = QStringList{"--db", db} + extra;
+            QVERIFY(server.start(options));
+            DevServerHttp http(server);
+            QVERIFY(http.loginAs("admin", "admin123"));
+            work(http);
+        };
+        run({}, [](DevServerHttp &http) {
+            QCOMPARE(http.postJson("/cards", {{"user_id", 8}, {"card_number", "31415926"}}).status, 201);
+        });
+        run({"--seed", "50"}, [](DevServerHttp &http) {
+            // Not seeded again: still 8 members, and the new card is there.
+            QCOMPARE(http.get("/users?q=").object().value("total").toInt(), 8);
+            QCOMPARE(http.get("/users?q=31415926").object().value("total").toInt(), 1);
+        });
+        run({"--reset-db"}, [](DevServerHttp &http) {
+            QCOMPARE(http.get("/users?q=31415926").object().value("total").toInt(), 0);
+            QCOMPARE(http.get("/users?q=").object().value("total").toInt(), 8);
+        });
     }
 
     void secondServerCannotTakeAPortInUse()
