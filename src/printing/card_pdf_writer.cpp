@@ -122,6 +122,8 @@ void drawText(cairo_t *cr, TextFaces &faces, const CardTextBox &line)
     PangoLayout *layout = faces.of(line.role).layout(line.fontSizePt, line.text);
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
+    qCDebug(lcPrint) << "text" << line.text << "natural" << line.naturalSizePt << "scale" << line.scale << "at"
+                     << line.textRect << "logical x" << logical.x;
     cairo_save(cr);
     cairo_translate(cr, line.textRect.x(), line.textRect.y());
     cairo_scale(cr, line.scale, line.scale);

@@ -1,0 +1,508 @@
+// The card document read back with real PDF readers: the page size (pdfinfo), every text where
+// the layout puts it (pdftotext -bbox), the embedded fonts (pdffonts), the barcode decoded with
+// zbarimg from a 600 dpi rendering (pdftoppm), the photo's box and EXIF orientation in rendered
+// pixels, and elements left out when they have nothing to show.
+#include "controllers/print_settings_controller.h"
+#include "core/storage/settings_store.h"
+#include "printing/card_document.h"
+#include "printing/card_pdf_error.h"
+#include "printing/card_pdf_writer.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoroTask>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+};
+
+Run run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60'000))
+        return {};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput()};
+}
+
+struct Word
+{
+    QString text;
+    QRectF box;
+};
+
+// A JPEG of `image` with an EXIF orientation tag (1-8) written into an APP1 segment by hand, the
+// way cameras store a photo taken with the phone turned.
+QByteArray jpegWithOrientation(const QImage &image, int orientation)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(95);
+    writer.write(image);
+    if (orientation == 0)
+        return jpeg;
+    QByteArray exif("Exif\0\0", 6);
+    exif += QByteArray("MM\0\x2A\0\0\0\x08", 8);                    // big-endian TIFF, IFD at 8
+    exif += QByteArray("\0\x01", 2);                                 // one entry
+    exif += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8);               // Orientation, SHORT, count 1
+    exif += char(0) + QByteArray(1, char(orientation)) + QByteArray(2, '\0');
+    exif += QByteArray(4, '\0');                                     // no next IFD
+    QByteArray segment("\xFF\xE1", 2);
+    const int length = int(exif.size()) + 2;
+    segment += char(length >> 8);
+    segment += char(length & 0xFF);
+    segment += exif;
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+// Four coloured quarters, so a turned or mirrored photo shows in which corner each colour lands.
+QImage quarters(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.fillRect(0, 0, w / 2, h / 2, QColor(220, 20, 20));
+    p.fillRect(w / 2, 0, w - w / 2, h / 2, QColor(20, 180, 20));
+    p.fillRect(0, h / 2, w / 2, h - h / 2, QColor(20, 20, 220));
+    p.fillRect(w / 2, h / 2, w - w / 2, h - h / 2, QColor(230, 210, 20));
+    return image;
+}
+
+bool closeColour(QRgb a, QRgb b, int tolerance = 60)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+CardPrintData sampleData(const QByteArray &photo)
+{
+    CardPrintData data;
+    data.fName = QStringLiteral("Zafir");
+    data.renewalDate = QStringLiteral("2026-05-31");
+    data.power = 5;
+    data.defaultGroupEn = QStringLiteral("Main");
+    data.defaultGroupAr = QStringLiteral("رئيسي");
+    data.categoryGroupEn = QStringLiteral("Men");
+    data.categoryGroupAr = QStringLiteral("رجال");
+    data.membershipGroupEn = QStringLiteral("Gold");
+    data.membershipGroupAr = QStringLiteral("ذهبي");
+    data.photoBytes = photo;
+    return data;
+}
+
+constexpr double kPt = 72.0 / 2.54;
+
+// QCoro::waitFor never returns when the task throws, so the failure is caught inside a coroutine
+// and thrown again once the wait is over.
+QCoro::Task<std::pair<QByteArray, std::exception_ptr>> settle(QCoro::Task<QByteArray> task)
+{
+    try {
+        co_return {co_await std::move(task), nullptr};
+    } catch (...) {
+        co_return {QByteArray(), std::current_exception()};
+    }
+}
+
+QByteArray waitForPdf(QCoro::Task<QByteArray> task)
+{
+    auto [bytes, failure] = QCoro::waitFor(settle(std::move(task)));
+    if (failure)
+        std::rethrow_exception(failure);
+    return bytes;
+}
+
+} // namespace
+
+class TestCardPdf : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<PrintSettingsController> m_controller;
+    QByteArray m_photo;
+    int m_files = 0;
+
+    QString save(const QByteArray &pdf)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("card-%1.pdf").arg(++m_files));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(pdf);
+        return path;
+    }
+
+    QByteArray generate(const QString &cardNumber, const CardPrintData &data, bool barcode,
+                        const QStringList &names = {QStringLiteral("Qandil")}, bool category = true,
+                        bool def = true, bool membership = true, bool power = true)
+    {
+        return waitForPdf(m_controller->generateCardPdf(cardNumber, data, barcode, category, def, membership,
+                                                        power, names));
+    }
+
+    QList<Word> words(const QString &pdfPath)
+    {
+        const Run result = run("pdftotext", {"-bbox", pdfPath, "-"});
+        QList<Word> list;
+        static const QRegularExpression word(
+            R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+        for (auto it = word.globalMatch(QString::fromUtf8(result.out)); it.hasNext();) {
+            const auto m = it.next();
+            const double x0 = m.captured(1).toDouble(), y0 = m.captured(2).toDouble();
+            list.append({m.captured(5), QRectF(QPointF(x0, y0), QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+        }
+        return list;
+    }
+
+    QImage render(const QString &pdfPath, int dpi)
+    {
+        const QString prefix = pdfPath + QStringLiteral("-r%1").arg(dpi);
+        const Run result = run("pdftoppm", {"-r", QString::number(dpi), "-png", "-singlefile", pdfPath, prefix});
+        if (result.exitCode != 0)
+            return {};
+        return QImage(prefix + ".png").convertToFormat(QImage::Format_RGB32);
+    }
+
+    // The barcode text zbarimg reads from a 600 dpi rendering; "" when it finds none.
+    QString scan(const QString &pdfPath)
+    {
+        const QString png = pdfPath + "-scan";
+        run("pdftoppm", {"-r", "600", "-png", "-singlefile", pdfPath, png});
+        const Run result = run("zbarimg", {"-q", png + ".png"});
+        return QString::fromUtf8(result.out).trimmed();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        SettingsStore::useFile(m_dir.filePath("settings.ini"));
+        m_controller = std::make_unique<PrintSettingsController>();
+        m_controller->onInit();
+        QVERIFY(m_controller->fontsLoaded());
+        m_photo = jpegWithOrientation(quarters(200, 300), 0);
+    }
+
+    void pageIsExactlyTheCard_data()
+    {
+        QTest::addColumn<double>("widthCm");
+        QTest::addColumn<double>("heightCm");
+        QTest::addColumn<QString>("mediaBox");
+        QTest::newRow("default") << 8.585 << 5.398 << "243.3543 x 153.0142";
+        QTest::newRow("larger") << 10.0 << 6.0 << "283.4646 x 170.0787";
+        QTest::newRow("taller than wide") << 5.398 << 8.585 << "153.0142 x 243.3543";
+    }
+
+    void pageIsExactlyTheCard()
+    {
+        QFETCH(double, widthCm);
+        QFETCH(double, heightCm);
+        QFETCH(QString, mediaBox);
+        m_controller->updateSettings({{"widthCm", widthCm}, {"heightCm", heightCm}});
+        const QByteArray pdf = generate("123456", sampleData(m_photo), true);
+        m_controller->resetToDefaults();
+        const QString path = save(pdf);
+
+        const QString info = QString::fromUtf8(run("pdfinfo", {"-box", path}).out);
+        QVERIFY2(info.contains(QRegularExpression("Pages:\\s+1\\n")), qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression("Page rot:\\s+0\\n")), qPrintable(info));
+        const auto box = QRegularExpression(R"(MediaBox:\s+0\.00\s+0\.00\s+([\d.]+)\s+([\d.]+))").match(info);
+        QVERIFY2(box.hasMatch(), qPrintable(info));
+        // pdfinfo shows two decimals; the page dictionary itself holds the full value.
+        const auto raw = QRegularExpression(R"(/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\])").match(QString::fromLatin1(pdf));
+        QVERIFY(raw.hasMatch());
+        const QString exact = QStringLiteral("%1 x %2").arg(raw.captured(1).toDouble(), 0, 'f', 4).arg(raw.captured(2).toDouble(), 0, 'f', 4);
+        QCOMPARE(exact, mediaBox);
+        QCOMPARE(QStringLiteral("%1 x %2").arg(box.captured(1).toDouble(), 0, 'f', 2).arg(box.captured(2).toDouble(), 0, 'f', 2),
+                 QStringLiteral("%1 x %2").arg(widthCm * kPt, 0, 'f', 2).arg(heightCm * kPt, 0, 'f', 2));
+        QVERIFY(!info.contains("CropBox") || info.contains(QRegularExpression(R"(CropBox:\s+0\.00\s+0\.00\s+)" + box.captured(1))));
+    }
+
+    void textsWhereTheLayoutPutsThem()
+    {
+        const QByteArray pdf = generate("123456", sampleData(m_photo), false, {"Qandil"});
+        const QList<Word> list = words(save(pdf));
+        QCOMPARE(list.size(), 9); // Zafir Qandil | ID:Main-Men-Gold-05 | Valid till : 05 / 2026
+        const PrintSettings s;
+        const double tolerance = 0.05; // points
+
+        // Name line: top-left at (nameLeftCm, nameTopCm), natural size (it fits in 4 cm).
+        QCOMPARE(list[0].text, QStringLiteral("Zafir"));
+        QCOMPARE(list[1].text, QStringLiteral("Qandil"));
+        QVERIFY(std::abs(list[0].box.left() - s.nameLeftCm * kPt) < tolerance);
+        QVERIFY2(std::abs(list[0].box.top() - s.nameTopCm * kPt) < tolerance, qPrintable(QString::number(list[0].box.top())));
+        QVERIFY(list[1].box.right() < (s.nameLeftCm + s.nameWidthCm) * kPt);
+        QVERIFY(std::abs(list[0].box.height() - list[1].box.height()) < tolerance);
+
+        // Membership line: left at groupLeftCm and centred vertically in a box W x W*h/w.
+        const Word number = list[2];
+        QCOMPARE(number.text, QStringLiteral("ID:Main-Men-Gold-05"));
+        const double W = s.groupWidthCm * kPt, w = number.box.width(), h = number.box.height();
+        QVERIFY(w < W);
+        QVERIFY(std::abs(number.box.left() - s.groupLeftCm * kPt) < tolerance);
+        const double expectedTop = s.groupTopCm * kPt + (W * h / w - h) / 2;
+        QVERIFY2(std::abs(number.box.top() - expectedTop) < tolerance,
+                 qPrintable(QStringLiteral("top %1, expected %2").arg(number.box.top()).arg(expectedTop)));
+
+        // Renewal line: bottom edge renewalBottomCm above the card's bottom edge.
+        QCOMPARE(list[3].text, QStringLiteral("Valid"));
+        QCOMPARE(list[8].text, QStringLiteral("2026"));
+        QVERIFY(std::abs(list[3].box.left() - s.renewalLeftCm * kPt) < tolerance);
+        QVERIFY2(std::abs(list[3].box.bottom() - (s.heightCm - s.renewalBottomCm) * kPt) < tolerance,
+                 qPrintable(QString::number(list[3].box.bottom())));
+    }
+
+    void longLinesAreScaledToTheirWidth()
+    {
+        // Three parts: two name lines; the second is far wider than 4 cm and must end exactly at
+        // the block's right edge. A long membership number fills its box's width.
+        CardPrintData data = sampleData(m_photo);
+        data.defaultGroupEn = QStringLiteral("MainClubOfTheCityAndTheRiverside");
+        const QByteArray pdf = generate("123456", data, false, {"Abdelrahman", "Mohammedein", "Qandilawy"});
+        const QList<Word> list = words(save(pdf));
+        const PrintSettings s;
+        // cairo writes glyph widths truncated to 1/1000 em, so a line's right end in the file can
+        // fall up to about 0.1 % short of its measured width (0.13 pt on 4 cm).
+        const double tolerance = 0.15;
+        QCOMPARE(list[0].text, QStringLiteral("Zafir"));
+        QCOMPARE(list[1].text, QStringLiteral("Abdelrahman"));
+        QCOMPARE(list[3].text, QStringLiteral("Qandilawy"));
+        const double firstLineHeight = list[0].box.height();
+        // The second line starts right below the first and is flush left.
+        QVERIFY(std::abs(list[1].box.top() - (s.nameTopCm * kPt + firstLineHeight)) < tolerance);
+        QVERIFY(std::abs(list[1].box.left() - s.nameLeftCm * kPt) < tolerance);
+        QVERIFY2(std::abs(list[3].box.right() - (s.nameLeftCm + s.nameWidthCm) * kPt) < tolerance,
+                 qPrintable(QString::number(list[3].box.right())));
+        // Scaled uniformly: the line is lower by the same factor it is narrower.
+        const double scale = list[1].box.height() / firstLineHeight;
+        QVERIFY(scale < 0.9);
+
+        const Word number = list[4];
+        QVERIFY(number.text.startsWith("ID:MainClub"));
+        QVERIFY(std::abs(number.box.left() - s.groupLeftCm * kPt) < tolerance);
+        QVERIFY(std::abs(number.box.right() - (s.groupLeftCm + s.groupWidthCm) * kPt) < tolerance);
+        QVERIFY(std::abs(number.box.top() - s.groupTopCm * kPt) < tolerance);
+    }
+
+    void fontsAreTheCardFontsEmbedded()
+    {
+        CardPrintData data = sampleData(m_photo);
+        m_controller->setLanguage("ar");
+        const QByteArray pdf = generate("123456", data, false);
+        m_controller->setLanguage("en");
+        const QString path = save(pdf);
+        const QStringList rows = QString::fromUtf8(run("pdffonts", {path}).out).split('\n', Qt::SkipEmptyParts).mid(2);
+        QVERIFY(!rows.isEmpty());
+        QSet<QString> families;
+        for (const QString &row : rows) {
+            const QStringList columns = row.simplified().split(' ');
+            QVERIFY2(row.contains(QRegularExpression(R"(\byes\s+yes\s+yes\b)")), qPrintable(row)); // emb sub uni
+            families.insert(columns[0].section('+', 1));
+        }
+        // The stand-in files are DejaVu Sans Bold and DejaVu Sans; nothing else may appear.
+        QCOMPARE(families, (QSet<QString>{"DejaVuSans-Bold", "DejaVuSans"}));
+
+        // The Arabic group names come out shaped and in reading order.
+        const QString text = QString::fromUtf8(run("pdftotext", {path, "-"}).out);
+        QVERIFY2(text.contains(QStringLiteral("رئيسي")) && text.contains(QStringLiteral("ذهبي")), qPrintable(text));
+    }
+
+    void barcodeScans_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::newRow("six digits") << "123456";
+        QTest::newRow("odd digits") << "1234567";
+        QTest::newRow("ten digits") << "0012345678";
+        QTest::newRow("sixteen digits") << "4000123456789010";
+        QTest::newRow("one digit") << "7";
+        QTest::newRow("letters and digits") << "AB12cd34";
+        QTest::newRow("digits then letters") << "20240017XK";
+        QTest::newRow("punctuation") << "CARD-0042/b";
+        QTest::newRow("long mixed") << "M2024A00017Z9988776";
+    }
+
+    void barcodeScans()
+    {
+        QFETCH(QString, number);
+        const QString path = save(generate(number, sampleData(m_photo), true));
+        QCOMPARE(scan(path), QStringLiteral("CODE-128:") + number);
+    }
+
+    void barcodeSpansItsBox()
+    {
+        // At 600 dpi: the first bar starts at the box's left edge, the stop pattern's last bar
+        // ends at its right edge, and bars run the full box height.
+        const QString path = save(generate("1234567890", sampleData(m_photo), true));
+        const QImage image = render(path, 600);
+        QVERIFY(!image.isNull());
+        const PrintSettings s;
+        const double pxPerCm = 600 / 2.54;
+        const int top = int(std::lround((s.heightCm - s.barcodeBottomCm - s.barcodeHeightCm) * pxPerCm));
+        const int bottom = int(std::lround((s.heightCm - s.barcodeBottomCm) * pxPerCm));
+        const int row = (top + bottom) / 2;
+        int first = -1, last = -1;
+        for (int x = 0; x < int(s.widthCm * pxPerCm * 0.6); ++x) {
+            if (qGray(image.pixel(x, row)) < 128) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        }
+        QVERIFY(std::abs(first - s.barcodeLeftCm * pxPerCm) <= 2);
+        QVERIFY(std::abs(last + 1 - (s.barcodeLeftCm + s.barcodeWidthCm) * pxPerCm) <= 2);
+        QVERIFY(qGray(image.pixel(first + 1, top + 2)) < 128);
+        QVERIFY(qGray(image.pixel(first + 1, bottom - 3)) < 128);
+        QVERIFY(qGray(image.pixel(first + 1, top - 3)) > 128);
+        QVERIFY(qGray(image.pixel(first + 1, bottom + 2)) > 128);
+    }
+
+    void photoCoversItsBoxUpright_data()
+    {
+        QTest::addColumn<int>("orientation");
+        for (int o = 0; o <= 8; ++o)
+            QTest::addRow("exif %d", o) << o;
+    }
+
+    void photoCoversItsBoxUpright()
+    {
+        QFETCH(int, orientation);
+        const QByteArray jpeg = jpegWithOrientation(quarters(200, 300), orientation);
+        const QString path = save(generate("", sampleData(jpeg), false));
+
+        // The JPEG is in the document byte for byte.
+        QVERIFY(QFile(path).open(QIODevice::ReadOnly));
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        QVERIFY(file.readAll().contains(jpeg));
+
+        // What the photo looks like upright, as any viewer turns it by its EXIF tag.
+        QBuffer buffer;
+        buffer.setData(jpeg);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "jpeg");
+        reader.setAutoTransform(true);
+        const QImage upright = reader.read();
+        QVERIFY(!upright.isNull());
+
+        const int dpi = 200;
+        const QImage page = render(path, dpi);
+        const double pxPerPt = dpi / 72.0;
+        const PrintSettings s;
+        const QRectF box((s.widthCm - s.photoRightCm - s.photoWidthCm) * kPt, s.photoTopCm * kPt, s.photoWidthCm * kPt,
+                         s.photoHeightCm * kPt);
+        const QRectF cover = coverRect(upright.size(), box);
+        for (double fx : {0.2, 0.8}) {
+            for (double fy : {0.2, 0.8}) {
+                const QPointF onPage(box.left() + fx * box.width(), box.top() + fy * box.height());
+                const QPoint inImage(int((onPage.x() - cover.left()) / cover.width() * upright.width()),
+                                     int((onPage.y() - cover.top()) / cover.height() * upright.height()));
+                const QRgb expected = upright.pixel(inImage);
+                const QRgb actual = page.pixel(int(onPage.x() * pxPerPt), int(onPage.y() * pxPerPt));
+                QVERIFY2(closeColour(actual, expected),
+                         qPrintable(QStringLiteral("at %1,%2: %3 instead of %4").arg(fx).arg(fy)
+                                        .arg(QColor(actual).name(), QColor(expected).name())));
+            }
+        }
+        // Clipped to the box: just outside it the card is white.
+        for (const QPointF &outside : {QPointF(box.left() - 2, box.center().y()), QPointF(box.right() + 2, box.center().y()),
+                                       QPointF(box.center().x(), box.top() - 2), QPointF(box.center().x(), box.bottom() + 2)}) {
+            QVERIFY(closeColour(page.pixel(int(outside.x() * pxPerPt), int(outside.y() * pxPerPt)), qRgb(255, 255, 255), 10));
+        }
+    }
+
+    void otherImageTypesAreDrawnToo()
+    {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        quarters(200, 300).save(&buffer, "PNG");
+        const QImage page = render(save(generate("", sampleData(png), false)), 100);
+        const PrintSettings s;
+        const QPointF topLeftQuarter(((s.widthCm - s.photoRightCm - s.photoWidthCm) + 0.3) * 100 / 2.54,
+                                     (s.photoTopCm + 0.3) * 100 / 2.54);
+        QVERIFY(closeColour(page.pixel(topLeftQuarter.toPoint()), qRgb(220, 20, 20), 20));
+    }
+
+    void elementsWithNothingToShowAreLeftOut_data()
+    {
+        QTest::addColumn<QString>("cardNumber");
+        QTest::addColumn<bool>("barcode");
+        QTest::addColumn<bool>("groups");
+        QTest::addColumn<QVariant>("renewal");
+        QTest::addColumn<QString>("expectedText");
+        QTest::addColumn<QString>("expectedScan");
+
+        QTest::newRow("everything") << "123456" << true << true << QVariant("2026-05-31")
+                                    << "Zafir Qandil ID:Main-Men-Gold-05 Valid till : 05 / 2026" << "CODE-128:123456";
+        QTest::newRow("switches off: no number") << "123456" << true << false << QVariant("2026-05-31")
+                                                 << "Zafir Qandil Valid till : 05 / 2026" << "CODE-128:123456";
+        QTest::newRow("no renewal date") << "123456" << false << true << QVariant()
+                                         << "Zafir Qandil ID:Main-Men-Gold-05" << "";
+        QTest::newRow("unreadable renewal date") << "123456" << false << true << QVariant("31/05/2026")
+                                                 << "Zafir Qandil ID:Main-Men-Gold-05" << "";
+        QTest::newRow("barcode on, no number") << "" << true << true << QVariant("2026-05-31")
+                                               << "Zafir Qandil ID:Main-Men-Gold-05 Valid till : 05 / 2026" << "";
+        QTest::newRow("barcode off") << "123456" << false << false << QVariant() << "Zafir Qandil" << "";
+    }
+
+    void elementsWithNothingToShowAreLeftOut()
+    {
+        QFETCH(QString, cardNumber);
+        QFETCH(bool, barcode);
+        QFETCH(bool, groups);
+        QFETCH(QVariant, renewal);
+        QFETCH(QString, expectedText);
+        QFETCH(QString, expectedScan);
+        CardPrintData data = sampleData(m_photo);
+        data.renewalDate = renewal.isValid() ? std::optional(renewal.toString()) : std::nullopt;
+        const QString path = save(generate(cardNumber, data, barcode, {"Qandil"}, groups, groups, groups, groups));
+        const QString text = QString::fromUtf8(run("pdftotext", {path, "-"}).out).simplified();
+        QCOMPARE(text, expectedText);
+        QCOMPARE(scan(path), expectedScan);
+    }
+
+    void badInputFailsWithAMessage_data()
+    {
+        QTest::addColumn<QByteArray>("photo");
+        QTest::addColumn<QString>("cardNumber");
+        QTest::addColumn<QString>("needle");
+        QTest::newRow("photo is text") << QByteArray("this is not an image") << "123456" << "صورة";
+        QTest::newRow("photo is a cut JPEG header") << QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) << "123456" << "صورة";
+        QTest::newRow("no photo") << QByteArray() << "123456" << "صورة";
+        QTest::newRow("arabic digits") << QByteArray() << QStringLiteral("١٢٣٤٥٦") << "Code 128";
+        QTest::newRow("accented letter") << QByteArray() << QStringLiteral("12Ä34") << "Code 128";
+    }
+
+    void badInputFailsWithAMessage()
+    {
+        QFETCH(QByteArray, photo);
+        QFETCH(QString, cardNumber);
+        QFETCH(QString, needle);
+        try {
+            (void)generate(cardNumber, sampleData(photo.isNull() && cardNumber != "123456" ? m_photo : photo), true);
+            QFAIL("generation should fail");
+        } catch (const CardPdfError &error) {
+            QVERIFY2(error.message().contains(needle), qPrintable(error.message()));
+            QVERIFY(error.message().contains(QRegularExpression("[\\x{0600}-\\x{06FF}]")));
+        }
+        // The same number prints fine without its barcode.
+        if (cardNumber != "123456")
+            QVERIFY(!generate(cardNumber, sampleData(m_photo), false).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCardPdf)
+#include "test_card_pdf.moc"
