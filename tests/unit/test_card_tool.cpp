@@ -1,0 +1,192 @@
+// tesseladmin-card as a process: a good run writes a card that scans; every kind of bad input
+// ends with a message on standard error, a non-zero exit and no output file (an existing one is
+// left untouched).
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Result
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Result run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60'000))
+        return {};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+const QByteArray kPrintData = R"({"user_id": 7, "f_name": "Zafir", "s_name": "Ahmed  Qandil Noor ", "power": 5,
+    "renewal_date": "2026-05-31", "national_id": "29001011234567", "cards_total": 1,
+    "group_hierarchy": [{"id": 1, "name": "Main", "name_ar": "رئيسي", "type": "default"},
+                        {"id": 2, "name": "Men", "name_ar": "رجال", "type": "category"},
+                        {"id": 3, "name": "Gold", "name_ar": "ذهبي", "type": "membership"}],
+    "cards": [{"id": 1, "card_number": "1234567890", "status": "active", "frozen": false}]})";
+
+} // namespace
+
+class TestCardTool : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString file(const QString &name, const QByteArray &content)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+        return path;
+    }
+
+    QString photo()
+    {
+        QImage image(120, 160, QImage::Format_RGB32);
+        image.fill(QColor(40, 90, 160));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG");
+        return file("photo.jpg", jpeg);
+    }
+
+    Result tool(const QStringList &arguments) { return run(QStringLiteral(TESSEL_CARD_TOOL_PATH), arguments); }
+
+    QString text(const QString &pdf) { return run("pdftotext", {pdf, "-"}).out.simplified(); }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void rendersACard_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("expectedText");
+        QTest::addColumn<QString>("expectedScan");
+        QTest::addColumn<QString>("pageSize");
+
+        QTest::newRow("defaults: last name word, layout's barcode off")
+            << QStringList{} << "Zafir Noor ID:Main-Men-Gold-05 Valid till : 05 / 2026" << "" << "243.354 x 153.014";
+        QTest::newRow("barcode and chosen names")
+            << QStringList{"--barcode", "--names", "Ahmed Qandil"}
+            << "Zafir Ahmed Qandil ID:Main-Men-Gold-05 Valid till : 05 / 2026" << "CODE-128:1234567890"
+            << "243.354 x 153.014";
+        QTest::newRow("components off") << QStringList{"--no-default", "--no-membership", "--no-power"}
+                                        << "Zafir Noor ID:Men Valid till : 05 / 2026" << "" << "243.354 x 153.014";
+        QTest::newRow("no components, no names") << QStringList{"--no-default", "--no-category", "--no-membership", "--no-power", "--names", ""}
+                                                 << "Zafir Valid till : 05 / 2026" << "" << "243.354 x 153.014";
+        QTest::newRow("layout with barcode on and another size")
+            << QStringList{"--layout", "LAYOUT"} << "Zafir Noor ID:Main-Men-Gold-05 Valid till : 05 / 2026"
+            << "CODE-128:1234567890" << "283.465 x 170.079";
+        QTest::newRow("layout's barcode switched off") << QStringList{"--layout", "LAYOUT", "--no-barcode"}
+                                                       << "Zafir Noor ID:Main-Men-Gold-05 Valid till : 05 / 2026" << ""
+                                                       << "283.465 x 170.079";
+        QTest::newRow("arabic card") << QStringList{"--language", "ar", "--no-category"}
+                                     << "Zafir Noor ID:05-ذهبي-رئيسي Valid till : 05 / 2026" << "" << "243.354 x 153.014";
+    }
+
+    void rendersACard()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, expectedText);
+        QFETCH(QString, expectedScan);
+        QFETCH(QString, pageSize);
+        const QString layout = file("layout.json", R"({"widthCm": 10, "heightCm": 6, "showBarcode": true})");
+        options.replaceInStrings(QRegularExpression("^LAYOUT$"), layout);
+        const QString out = m_dir.filePath(QStringLiteral("card-%1.pdf").arg(QTest::currentDataTag()).replace(' ', '_'));
+
+        const Result result = tool(QStringList{"--print-data", file("data.json", kPrintData), "--photo", photo(),
+                                               "--card-number", "1234567890", "-o", out}
+                                   + options);
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
+        // pdftotext puts the right-to-left run in reading order; compare without bidi marks.
+        QString actual = text(out);
+        actual.remove(QRegularExpression("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}]"));
+        QCOMPARE(actual, expectedText);
+        QVERIFY(run("pdfinfo", {out}).out.contains("Page size:      " + pageSize + " pts")
+                || run("pdfinfo", {out}).out.contains(pageSize));
+        const QString png = out + "-scan";
+        run("pdftoppm", {"-r", "600", "-png", "-singlefile", out, png});
+        QCOMPARE(run("zbarimg", {"-q", png + ".png"}).out.trimmed(), expectedScan);
+    }
+
+    void badInputWritesNothing_data()
+    {
+        QTest::addColumn<QString>("case_");
+        QTest::addColumn<QString>("needle");
+        QTest::newRow("missing print data") << "missing-data" << "data-missing.json";
+        QTest::newRow("print data not json") << "bad-json" << "JSON";
+        QTest::newRow("print data wrong kind") << "wrong-kind" << "power";
+        QTest::newRow("photo is no image") << "not-image" << "صورة";
+        QTest::newRow("missing photo") << "missing-photo" << "photo-missing.jpg";
+        QTest::newRow("layout not json") << "bad-layout" << "JSON";
+        QTest::newRow("layout wrong kind") << "layout-kind" << "dpi";
+        QTest::newRow("number Code 128 cannot carry") << "bad-number" << "Code 128";
+        QTest::newRow("unknown language") << "bad-language" << "fr";
+        QTest::newRow("no output given") << "no-output" << "-o";
+    }
+
+    void badInputWritesNothing()
+    {
+        QFETCH(QString, case_);
+        QFETCH(QString, needle);
+        QString data = file("data.json", kPrintData);
+        QString photoPath = photo();
+        QString number = "1234567890";
+        QStringList extra{"--barcode"};
+        if (case_ == "missing-data")
+            data = m_dir.filePath("data-missing.json");
+        else if (case_ == "bad-json")
+            data = file("bad.json", "{\"f_name\": ");
+        else if (case_ == "wrong-kind")
+            data = file("kind.json", R"({"f_name": "Zafir", "power": "5"})");
+        else if (case_ == "not-image")
+            photoPath = file("photo.txt", "no image here");
+        else if (case_ == "missing-photo")
+            photoPath = m_dir.filePath("photo-missing.jpg");
+        else if (case_ == "bad-layout")
+            extra << "--layout" << file("bad-layout.json", "widthCm=9");
+        else if (case_ == "layout-kind")
+            extra << "--layout" << file("kind-layout.json", R"({"dpi": 600.5})");
+        else if (case_ == "bad-number")
+            number = QStringLiteral("١٢٣٤");
+        else if (case_ == "bad-language")
+            extra << "--language" << "fr";
+
+        // An earlier card at the target stays as it was; a fresh target is not created.
+        const QString existing = file("existing.pdf", "earlier card");
+        const QString fresh = m_dir.filePath("fresh-" + case_ + ".pdf");
+        for (const QString &out : {existing, fresh}) {
+            QStringList arguments{"--print-data", data, "--photo", photoPath, "--card-number", number};
+            if (case_ != "no-output")
+                arguments << "-o" << out;
+            const Result result = tool(arguments + extra);
+            QVERIFY2(result.exitCode != 0, qPrintable(result.err));
+            QVERIFY2(result.err.contains(needle), qPrintable(result.err));
+        }
+        QFile kept(existing);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("earlier card"));
+        QVERIFY(!QFile::exists(fresh));
+        // No temporary file is left behind either.
+        QCOMPARE(QDir(m_dir.path()).entryList({"*.pdf*"}, QDir::Files).filter(case_).size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCardTool)
+#include "test_card_tool.moc"
