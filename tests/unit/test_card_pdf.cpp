@@ -476,14 +476,14 @@ private Q_SLOTS:
 
     void badInputFailsWithAMessage_data()
     {
-        QTest::addColumn<QByteArray>("photo");
+        QTest::addColumn<QByteArray>("photo"); // "good": a valid photo
         QTest::addColumn<QString>("cardNumber");
         QTest::addColumn<QString>("needle");
         QTest::newRow("photo is text") << QByteArray("this is not an image") << "123456" << "صورة";
         QTest::newRow("photo is a cut JPEG header") << QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) << "123456" << "صورة";
         QTest::newRow("no photo") << QByteArray() << "123456" << "صورة";
-        QTest::newRow("arabic digits") << QByteArray() << QStringLiteral("١٢٣٤٥٦") << "Code 128";
-        QTest::newRow("accented letter") << QByteArray() << QStringLiteral("12Ä34") << "Code 128";
+        QTest::newRow("arabic digits") << QByteArray("good") << QStringLiteral("١٢٣٤٥٦") << "Code 128";
+        QTest::newRow("accented letter") << QByteArray("good") << QStringLiteral("12Ä34") << "Code 128";
     }
 
     void badInputFailsWithAMessage()
@@ -491,16 +491,44 @@ private Q_SLOTS:
         QFETCH(QByteArray, photo);
         QFETCH(QString, cardNumber);
         QFETCH(QString, needle);
+        const bool goodPhoto = photo == "good";
         try {
-            (void)generate(cardNumber, sampleData(photo.isNull() && cardNumber != "123456" ? m_photo : photo), true);
+            (void)generate(cardNumber, sampleData(goodPhoto ? m_photo : photo), true);
             QFAIL("generation should fail");
         } catch (const CardPdfError &error) {
             QVERIFY2(error.message().contains(needle), qPrintable(error.message()));
             QVERIFY(error.message().contains(QRegularExpression("[\\x{0600}-\\x{06FF}]")));
         }
-        // The same number prints fine without its barcode.
-        if (cardNumber != "123456")
+        // A number the barcode cannot carry still prints when the barcode is off.
+        if (goodPhoto)
             QVERIFY(!generate(cardNumber, sampleData(m_photo), false).isEmpty());
+    }
+
+    void photoCoversTextAndBarcodeCoversAll()
+    {
+        // Name and barcode moved onto the photo: the photo hides the name, the bars lie on top.
+        m_controller->updateSettings({{"nameTopCm", 1.0}, {"nameLeftCm", 5.8}, {"barcodeLeftCm", 5.705},
+                                      {"barcodeBottomCm", 2.5}, {"barcodeWidthCm", 2.22}, {"barcodeHeightCm", 0.8}});
+        QImage plain(200, 300, QImage::Format_RGB32);
+        plain.fill(QColor(20, 180, 20));
+        const QString path = save(generate("42", sampleData(jpegWithOrientation(plain, 0)), true, {"WWWWWW"}));
+        m_controller->resetToDefaults();
+        const QImage page = render(path, 300);
+        const double px = 300 / 2.54;
+        // No dark text pixel anywhere on the name's line inside the photo.
+        for (int x = int(5.85 * px); x < int(7.8 * px); ++x) {
+            for (int y = int(1.05 * px); y < int(1.5 * px); ++y)
+                QVERIFY2(closeColour(page.pixel(x, y), qRgb(20, 180, 20)), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        }
+        // Along the barcode's middle row: black bars and green spaces, nothing white.
+        const int row = int((5.398 - 2.5 - 0.4) * px);
+        int black = 0, green = 0;
+        for (int x = int(5.72 * px); x < int(7.9 * px); ++x) {
+            const QRgb c = page.pixel(x, row);
+            black += qGray(c) < 60;
+            green += closeColour(c, qRgb(20, 180, 20));
+        }
+        QVERIFY(black > 50 && green > 50);
     }
 };
 
