@@ -1,0 +1,230 @@
+// Time from the admin pressing Enter in the home screen's search field to the first frame that
+// shows the result list, against the server stand-in on loopback (HTTPS, its own certificate),
+// with the real screen and controllers. Also the part of it spent waiting for the server (Enter
+// to the results arriving in the controller), so a slow frame can be told from a slow server.
+//
+// Run under a display (xvfb-run -a bench_home_search). Prints median and spread in milliseconds.
+#include "app/network_access_factory.h"
+#include "app/qml_types.h"
+#include "controllers/home_controller.h"
+#include "controllers/member_search_controller.h"
+#include "controllers/version_check_controller.h"
+#include "core/network/api_client.h"
+#include "support/devserver_process.h"
+#include "support/memory_store.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QQmlAbstractUrlInterceptor>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kWarmUp = 3;
+constexpr int kRuns = 40;
+
+// The screens' module is linked into the program, not into benchmarks: the bench lays the same
+// QML files and icons out as a module in a temporary folder and sends the screens' resource
+// addresses there.
+class ModuleFolder : public QQmlAbstractUrlInterceptor
+{
+public:
+    bool create()
+    {
+        if (!m_dir.isValid())
+            return false;
+        const QDir source(QStringLiteral(TESSEL_SOURCE_DIR));
+        QDir module(m_dir.path());
+        module.mkpath(QStringLiteral("Tessel/assets/icons"));
+        QString qmldir = QStringLiteral("module Tessel\n");
+        for (const QString &folder : {QStringLiteral("src/qml/components"), QStringLiteral("src/qml/views/home")}) {
+            const QDir from(source.filePath(folder));
+            for (const QString &file : from.entryList({QStringLiteral("*.qml")}, QDir::Files)) {
+                if (!QFile::copy(from.filePath(file), module.filePath(QStringLiteral("Tessel/") + file)))
+                    return false;
+                qmldir += file.chopped(4) + QStringLiteral(" 1.0 ") + file + QLatin1Char('\n');
+            }
+        }
+        const QDir icons(source.filePath(QStringLiteral("assets/icons")));
+        for (const QString &file : icons.entryList(QDir::Files))
+            QFile::copy(icons.filePath(file), module.filePath(QStringLiteral("Tessel/assets/icons/") + file));
+        QFile out(module.filePath(QStringLiteral("Tessel/qmldir")));
+        if (!out.open(QIODevice::WriteOnly))
+            return false;
+        out.write(qmldir.toUtf8());
+        return true;
+    }
+
+    [[nodiscard]] QString path() const { return m_dir.path(); }
+
+    QUrl intercept(const QUrl &url, DataType) override
+    {
+        static const QString prefix = QStringLiteral("qrc:/qt/qml/Tessel/");
+        const QString text = url.toString();
+        if (!text.startsWith(prefix))
+            return url;
+        return QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("Tessel/") + text.mid(prefix.size())));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+struct Stats
+{
+    double median, p10, p90, min, max, mean, stddev;
+};
+
+Stats stats(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const auto at = [&](double q) { return values[size_t(std::lround(q * double(values.size() - 1)))]; };
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    const double mean = sum / double(values.size());
+    double squares = 0;
+    for (double v : values)
+        squares += (v - mean) * (v - mean);
+    return {at(0.5), at(0.1), at(0.9), values.front(), values.back(), mean, std::sqrt(squares / double(values.size()))};
+}
+
+void print(const char *what, const Stats &s)
+{
+    std::printf("%-34s median %7.2f ms   p10 %7.2f   p90 %7.2f   min %7.2f   max %7.2f   mean %7.2f ± %.2f\n", what,
+                s.median, s.p10, s.p90, s.min, s.max, s.mean, s.stddev);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Render on the interface thread, so "the frame was swapped" is seen where it happens.
+    qputenv("QSG_RENDER_LOOP", "basic");
+    QApplication application(argc, argv);
+    application.setLayoutDirection(Qt::RightToLeft);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    DevServerProcess server;
+    DevServerProcess::Options options;
+    options.https = true;
+    if (!server.start(options)) {
+        std::fprintf(stderr, "the server stand-in did not start\n");
+        return 1;
+    }
+    auto store = std::make_shared<MemoryStore>();
+    store->values.insert(QStringLiteral("access_token"), server.loginTokens().first);
+    ApiClient api(store);
+    ServerConfig config;
+    config.apiBaseUrl = server.baseUrl();
+    config.caCertificateFile = server.caCertificateFile();
+    QCoro::waitFor(api.init(config));
+
+    ModuleFolder module;
+    if (!module.create()) {
+        std::fprintf(stderr, "could not lay out the screens' module\n");
+        return 1;
+    }
+    QTemporaryDir imageCache;
+    registerQmlTypes();
+    QQmlEngine engine;
+    engine.addImportPath(module.path());
+    engine.addUrlInterceptor(&module);
+    engine.setNetworkAccessManagerFactory(new NetworkAccessFactory(config.extraCaCertificates(), imageCache.path()));
+
+    MemberSearchController search(api);
+    search.onInit();
+    HomeController home;
+    VersionCheckController version(api, VersionCheckController::buildVersionInfo());
+    version.onInit();
+
+    QQmlComponent component(&engine, QUrl::fromLocalFile(module.path() + QStringLiteral("/Tessel/HomeScreen.qml")));
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(
+        {{QStringLiteral("search"), QVariant::fromValue(&search)},
+         {QStringLiteral("home"), QVariant::fromValue(&home)},
+         {QStringLiteral("version"), QVariant::fromValue(&version)},
+         {QStringLiteral("adminName"), QStringLiteral("admin")}}));
+    auto *screen = qobject_cast<QQuickItem *>(object.get());
+    if (!screen) {
+        std::fprintf(stderr, "the home screen did not load: %s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    QQuickWindow window;
+    window.resize(1280, 800);
+    screen->setParentItem(window.contentItem());
+    screen->setSize(window.size());
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    if (!QTest::qWaitFor([&] { return search.token().has_value(); }, 5000))
+        return 1;
+
+    QQuickItem *field = screen->findChild<QQuickItem *>(QStringLiteral("searchField"));
+    if (!field)
+        return 1;
+    field->forceActiveFocus();
+
+    const QStringList queries{QStringLiteral("محمد"), QStringLiteral("أحمد"), QStringLiteral("علي"), QStringLiteral("حسن")};
+    std::vector<double> drawn, answered;
+    QElapsedTimer clock;
+    bool armed = false;
+    double answeredAt = -1;
+    double drawnAt = -1;
+    QObject::connect(&search, &MemberSearchController::isLoadingChanged, [&] {
+        if (armed && !search.isLoading())
+            answeredAt = double(clock.nsecsElapsed()) / 1e6;
+    });
+    QObject::connect(&window, &QQuickWindow::frameSwapped, [&] {
+        if (!armed || answeredAt < 0)
+            return;
+        auto *list = screen->findChild<QQuickItem *>(QStringLiteral("memberList"));
+        if (list && list->isVisible() && list->property("count").toInt() == search.members().size()
+            && !search.members().isEmpty()) {
+            drawnAt = double(clock.nsecsElapsed()) / 1e6;
+            armed = false;
+        }
+    });
+
+    int rows = 0;
+    for (int run = 0; run < kWarmUp + kRuns; ++run) {
+        field->setProperty("text", queries.at(run % queries.size()));
+        QTest::qWait(30); // let the field's own redraw pass
+        answeredAt = drawnAt = -1;
+        armed = true;
+        clock.start();
+        QTest::keyClick(&window, Qt::Key_Return);
+        if (!QTest::qWaitFor([&] { return drawnAt >= 0; }, 10000)) {
+            std::fprintf(stderr, "run %d: the list was not drawn (%s)\n", run, qPrintable(search.error()));
+            return 1;
+        }
+        rows = int(search.members().size());
+        if (run >= kWarmUp) {
+            drawn.push_back(drawnAt);
+            answered.push_back(answeredAt);
+        }
+    }
+
+    std::printf("%d runs after %d warm-up, up to %d rows per page, queries alternating over %lld names\n", kRuns,
+                kWarmUp, rows, static_cast<long long>(queries.size()));
+    print("Enter -> list drawn", stats(drawn));
+    print("Enter -> results in controller", stats(answered));
+    std::vector<double> drawing(drawn.size());
+    for (size_t i = 0; i < drawn.size(); ++i)
+        drawing[i] = drawn[i] - answered[i];
+    print("results -> list drawn", stats(drawing));
+    return 0;
+}
