@@ -32,7 +32,12 @@ void registerQmlTypes()
     registered = true;
 
     QCoro::Qml::registerTypes();
-    qmlRegisterSingletonInstance(kUri, 1, 0, "App", &AppContext::instance());
+    // A callback, not a fixed instance: screen tests build one engine after another.
+    qmlRegisterSingletonType<AppContext>(kUri, 1, 0, "App", [](QQmlEngine *, QJSEngine *) -> QObject * {
+        AppContext *context = &AppContext::instance();
+        QJSEngine::setObjectOwnership(context, QJSEngine::CppOwnership);
+        return context;
+    });
     registerController<Navigator>("Navigator");
     registerController<ToastCenter>("ToastCenter");
     registerController<AuthController>("AuthController");

@@ -85,6 +85,7 @@ void ServiceRegistry::clear()
     const auto order = m_order;
     for (auto it = order.rbegin(); it != order.rend(); ++it)
         removeType(*it);
-    m_scopes.clear();
+    // The scopes themselves stay until their owners dispose of them: a navigator may still hold
+    // them, and they are empty now.
     m_openScopes.clear();
 }

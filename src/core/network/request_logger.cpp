@@ -109,7 +109,7 @@ QString RequestLogger::maskedUrl(const QUrl &url)
         copy.setQuery(safe);
     }
     copy.setPassword({});
-    return copy.toString(QUrl::FullyDecoded);
+    return copy.toString(QUrl::PrettyDecoded);
 }
 
 QString RequestLogger::maskedJson(const QJsonValue &value)
