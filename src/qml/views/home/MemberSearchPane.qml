@@ -43,6 +43,8 @@ FocusScope {
                 topPadding: 0
                 bottomPadding: 0
                 verticalAlignment: TextInput.AlignVCenter
+                // Mirrored to the right: the cursor of the empty field starts where Arabic does.
+                horizontalAlignment: TextInput.AlignLeft
                 // Room for the search icon at the start and the clear button at the end.
                 leftPadding: mirrored ? 40 : 36
                 rightPadding: mirrored ? 36 : 40
