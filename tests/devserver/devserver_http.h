@@ -11,8 +11,26 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <QProcess>
+
 #include <optional>
 #include <string>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
+// For tests that start the binary themselves: the server dies with the test, also when the test
+// is killed by a time-out.
+inline void stopWithTest(QProcess &process)
+{
+#ifdef Q_OS_LINUX
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#else
+    Q_UNUSED(process);
+#endif
+}
 
 struct HttpReply {
     int status = -1; // -1: no answer at all

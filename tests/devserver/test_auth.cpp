@@ -226,6 +226,7 @@ private slots:
         QVERIFY(dir.isValid());
         const QString dbPath = dir.filePath("club.sqlite");
         QProcess process;
+        stopWithTest(process);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("TESSEL_DEMO_PRINTER_PASSWORD", "from-environment");
         process.setProcessEnvironment(environment);

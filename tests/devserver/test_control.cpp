@@ -159,6 +159,7 @@ private slots:
     void controlNeedsItsOption()
     {
         QProcess process;
+        stopWithTest(process);
         process.setStandardErrorFile(QProcess::nullDevice());
         process.start(TESSEL_DEVSERVER_PATH, {"--http", "--port", "0", "--db", ":memory:", "--seed", "0"});
         QVERIFY(process.waitForStarted());
@@ -181,6 +182,7 @@ private slots:
     void helpExplainsEveryOption()
     {
         QProcess process;
+        stopWithTest(process);
         process.start(TESSEL_DEVSERVER_PATH, {"--help"});
         QVERIFY(process.waitForFinished(15000));
         QCOMPARE(process.exitCode(), 0);
@@ -205,6 +207,7 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QProcess process;
+        stopWithTest(process);
         process.start(TESSEL_DEVSERVER_PATH, arguments);
         QVERIFY(process.waitForFinished(15000));
         QVERIFY(process.exitCode() != 0);
@@ -245,6 +248,7 @@ private slots:
     void secondServerCannotTakeAPortInUse()
     {
         QProcess process;
+        stopWithTest(process);
         process.start(TESSEL_DEVSERVER_PATH, {"--http", "--port", QString::number(m_server.baseUrl().port()), "--db",
                                               ":memory:", "--seed", "0"});
         QVERIFY(process.waitForFinished(15000));

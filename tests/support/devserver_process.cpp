@@ -10,6 +10,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
 namespace {
 
 constexpr int kStartTimeoutMs = 15000;
@@ -82,6 +87,10 @@ bool DevServerProcess::start(const Options &options)
     arguments << options.extraArguments;
 
     m_process = std::make_unique<QProcess>();
+#ifdef Q_OS_LINUX
+    // A test killed by a time-out never runs its destructors; the server must not outlive it.
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#endif
     // stderr goes to a file: a pipe nobody reads would fill up and stall the server.
     m_process->setStandardErrorFile(m_tempDir->filePath(QStringLiteral("devserver.log")));
     m_process->start(QStringLiteral(TESSEL_DEVSERVER_PATH), arguments);
