@@ -1,6 +1,7 @@
 #include "controllers/version_check_controller.h"
 #include "core/network/api_client.h"
 #include "support/devserver_process.h"
+#include "support/request_spy.h"
 #include "support/memory_store.h"
 
 #include <QCoroTask>
@@ -11,39 +12,6 @@
 #include <memory>
 
 namespace {
-
-// Remembers the last request as it went out, after the token hook. It keeps deep copies: the
-// client's request objects must not be shared beyond the call (see the report on the client's
-// coroutines).
-class RequestSpy : public HttpInterceptor
-{
-public:
-    struct Seen
-    {
-        QString path;
-        QList<QPair<QString, QString>> query;
-        std::optional<QByteArray> authorization;
-    };
-
-    void onResponse(const ApiRequest &request, const ApiResponse &, qint64) override { remember(request); }
-    void onFailure(const ApiException &failure, qint64) override { remember(failure.request()); }
-
-    Seen last;
-
-private:
-    static QString deep(const QString &text) { return QString::fromUtf16(text.utf16(), text.size()); }
-
-    void remember(const ApiRequest &request)
-    {
-        Seen seen;
-        seen.path = deep(request.path);
-        for (const auto &[key, value] : request.query.queryItems(QUrl::FullyEncoded))
-            seen.query.append({deep(key), deep(value)});
-        if (const auto header = request.header("Authorization"))
-            seen.authorization = QByteArray(header->constData(), header->size());
-        last = seen;
-    }
-};
 
 const QString kVersionPath = QStringLiteral("/api/v1/settings/card-printer-version");
 

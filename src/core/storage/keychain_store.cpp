@@ -16,6 +16,13 @@ QCoro::Task<void> runJob(Job *job)
     co_await qCoro(job, &QKeychain::Job::finished);
 }
 
+// The admin may see this text (it reaches screens through the error messages), so it is Arabic,
+// with the platform's own reason for whoever has to fix the keyring.
+std::string storeFailure(const QString &action, const QString &reason)
+{
+    return QStringLiteral("تعذّر %1 مخزن كلمات المرور المحمي (%2)").arg(action, reason).toStdString();
+}
+
 } // namespace
 
 KeychainStore::KeychainStore(QString service)
@@ -32,7 +39,7 @@ QCoro::Task<std::optional<QString>> KeychainStore::read(QString key)
         co_return std::nullopt;
     if (job->error() != QKeychain::NoError) {
         qCWarning(lcStorage) << "protected store: reading" << key << "failed:" << job->errorString();
-        throw SecureStoreError("reading the protected store failed: " + job->errorString().toStdString());
+        throw SecureStoreError(storeFailure(QStringLiteral("قراءة"), job->errorString()));
     }
     co_return job->textData();
 }
@@ -45,7 +52,7 @@ QCoro::Task<void> KeychainStore::write(QString key, QString value)
     co_await runJob(job.get());
     if (job->error() != QKeychain::NoError) {
         qCWarning(lcStorage) << "protected store: writing" << key << "failed:" << job->errorString();
-        throw SecureStoreError("writing the protected store failed: " + job->errorString().toStdString());
+        throw SecureStoreError(storeFailure(QStringLiteral("الحفظ في"), job->errorString()));
     }
 }
 
@@ -56,6 +63,6 @@ QCoro::Task<void> KeychainStore::remove(QString key)
     co_await runJob(job.get());
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
         qCWarning(lcStorage) << "protected store: deleting" << key << "failed:" << job->errorString();
-        throw SecureStoreError("deleting from the protected store failed: " + job->errorString().toStdString());
+        throw SecureStoreError(storeFailure(QStringLiteral("الحذف من"), job->errorString()));
     }
 }
