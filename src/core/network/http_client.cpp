@@ -55,28 +55,27 @@ QUrl HttpClient::urlFor(const QString &path, const QUrlQuery &query) const
 
 // The request is a named local before the wait: GCC 12 destroys a temporary that is built inside
 // a co_await expression twice.
+// These are plain functions handing the request to send(), not coroutines: GCC 12 destroys the
+// temporaries of a braced initialiser holding a literal ("GET") twice inside a coroutine frame,
+// which freed the method's bytes while the request still used them.
 QCoro::Task<ApiResponse> HttpClient::get(QString path, QUrlQuery query, RequestOptions options)
 {
-    ApiRequest request{"GET", std::move(path), std::move(query), {}, std::move(options)};
-    co_return co_await send(std::move(request));
+    return send(ApiRequest{"GET", std::move(path), std::move(query), {}, std::move(options)});
 }
 
 QCoro::Task<ApiResponse> HttpClient::post(QString path, ApiBody body, RequestOptions options)
 {
-    ApiRequest request{"POST", std::move(path), {}, std::move(body), std::move(options)};
-    co_return co_await send(std::move(request));
+    return send(ApiRequest{"POST", std::move(path), {}, std::move(body), std::move(options)});
 }
 
 QCoro::Task<ApiResponse> HttpClient::put(QString path, ApiBody body, RequestOptions options)
 {
-    ApiRequest request{"PUT", std::move(path), {}, std::move(body), std::move(options)};
-    co_return co_await send(std::move(request));
+    return send(ApiRequest{"PUT", std::move(path), {}, std::move(body), std::move(options)});
 }
 
 QCoro::Task<ApiResponse> HttpClient::del(QString path, RequestOptions options)
 {
-    ApiRequest request{"DELETE", std::move(path), {}, {}, std::move(options)};
-    co_return co_await send(std::move(request));
+    return send(ApiRequest{"DELETE", std::move(path), {}, {}, std::move(options)});
 }
 
 QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request)
