@@ -27,6 +27,11 @@ ApiBody photoBody(QByteArray imageBytes, const QString &fileName)
     return ApiBody::multipart({MultipartFile{QStringLiteral("photo"), fileName, {}, std::move(imageBytes)}});
 }
 
+QList<QPair<QByteArray, QByteArray>> defaultHeaders()
+{
+    return {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
+}
+
 RequestOptions multipartOptions()
 {
     RequestOptions options;
@@ -125,7 +130,7 @@ QCoro::Task<void> ApiClient::init(const ServerConfig &config, std::chrono::milli
     m_config = config;
     HttpClient::Options options;
     options.baseUrl = config.apiBaseUrl;
-    options.defaultHeaders = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
+    options.defaultHeaders = defaultHeaders();
     options.connectTimeout = connectTimeout;
     options.receiveTimeout = receiveTimeout;
     options.extraCaCertificates = config.extraCaCertificates();
