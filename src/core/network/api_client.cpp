@@ -27,6 +27,11 @@ ApiBody photoBody(QByteArray imageBytes, const QString &fileName)
     return ApiBody::multipart({MultipartFile{QStringLiteral("photo"), fileName, {}, std::move(imageBytes)}});
 }
 
+std::optional<QString> optionalText(const QJsonValue &value)
+{
+    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
 QList<QPair<QByteArray, QByteArray>> defaultHeaders()
 {
     return {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
@@ -189,9 +194,10 @@ QCoro::Task<bool> ApiClient::performRefresh(QString refreshToken)
         const QJsonValue access = answer.value(QStringLiteral("access_token"));
         if (!access.isString())
             throw std::runtime_error("the refresh answer has no access token");
-        const QJsonValue refresh = answer.value(QStringLiteral("refresh_token"));
-        co_await setTokens(access.toString(),
-                           refresh.isString() ? std::optional<QString>(refresh.toString()) : std::nullopt);
+        // A named value, not a conditional expression in the co_await: GCC 12 dropped the refresh
+        // token built by a ?: inside the awaited call, so a rotated refresh token was never stored.
+        const std::optional<QString> refresh = optionalText(answer.value(QStringLiteral("refresh_token")));
+        co_await setTokens(access.toString(), refresh);
         co_return true;
     } catch (const std::exception &e) {
         qCDebug(lcNetwork) << "token refresh failed:" << e.what();
