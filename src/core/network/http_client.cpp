@@ -242,8 +242,10 @@ QCoro::Task<ApiResponse> HttpClient::perform(const ApiRequest &request)
         : m_network.sendCustomRequest(networkRequest, request.method, payload);
     std::unique_ptr<QNetworkReply> replyOwner(reply);
 
-    // Connect time-out until the request has gone out; then a receive time-out that starts over
-    // whenever data arrives, so a slow but living download is not cut.
+    // Two clocks from the moment the request leaves: the connect time-out stops at the first sign
+    // of a connection; the receive time-out starts over whenever the request goes out or data
+    // arrives, so a slow but living download is not cut, and a server that accepts the request
+    // and then says nothing is.
     std::optional<ApiErrorKind> timedOut;
     const auto receiveTimeout = request.options.receiveTimeout.value_or(m_options.receiveTimeout);
     QTimer connectTimer;
@@ -258,14 +260,17 @@ QCoro::Task<ApiResponse> HttpClient::perform(const ApiRequest &request)
         timedOut = ApiErrorKind::ReceiveTimeout;
         reply->abort();
     });
-    const auto startReceiving = [&] {
+    const auto activity = [&] {
         connectTimer.stop();
         receiveTimer.start(receiveTimeout);
     };
-    QObject::connect(reply, &QNetworkReply::requestSent, &receiveTimer, startReceiving);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &receiveTimer, startReceiving);
-    QObject::connect(reply, &QNetworkReply::readyRead, &receiveTimer, startReceiving);
+    QObject::connect(reply, &QNetworkReply::requestSent, &receiveTimer, activity);
+    QObject::connect(reply, &QNetworkReply::encrypted, &receiveTimer, activity);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &receiveTimer, activity);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &receiveTimer, activity);
+    QObject::connect(reply, &QNetworkReply::readyRead, &receiveTimer, activity);
     connectTimer.start(m_options.connectTimeout);
+    receiveTimer.start(receiveTimeout);
 
     if (!reply->isFinished())
         co_await qCoro(reply, &QNetworkReply::finished);
