@@ -130,8 +130,13 @@ HttpFixture::HttpFixture()
     m_impl->server.Delete(".*", serve);
     m_impl->server.Patch(".*", serve);
     m_impl->port = m_impl->server.bind_to_any_port("127.0.0.1");
-    if (m_impl->port > 0)
-        m_impl->thread = std::thread([impl = m_impl.get()] { impl->server.listen_after_bind(); });
+    if (m_impl->port <= 0)
+        return;
+    m_impl->thread = std::thread([impl = m_impl.get()] { impl->server.listen_after_bind(); });
+    // stop() does nothing to a server that is not running yet, so a fixture destroyed right away
+    // would wait for its thread forever.
+    for (int i = 0; i < 5000 && !m_impl->server.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 HttpFixture::~HttpFixture()
