@@ -389,17 +389,24 @@ void TestApiClient::failingRefreshKeepsNewerTokens()
     Rig rig;
     rig.storeTokens(QStringLiteral("a1"), QStringLiteral("r1"));
     rig.server.on("GET", QStringLiteral("/cards"), acceptsOnly(QStringLiteral("a3")));
-    rig.server.on("POST", QStringLiteral("/admin/auth/refresh"), [](const RecordedRequest &) {
+    auto refreshArrived = std::make_shared<std::atomic<bool>>(false);
+    rig.server.on("POST", QStringLiteral("/admin/auth/refresh"), [refreshArrived](const RecordedRequest &) {
+        *refreshArrived = true;
         FixtureReply reply = FixtureReply::json(401, detail(QStringLiteral("refresh token revoked")));
         reply.delay = 500ms;
         return reply;
     });
 
     // While the doomed refresh is on its way, the admin logs in again and new tokens are stored.
-    QTimer::singleShot(150ms, &rig.api, [&rig] {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &rig.api, [&] {
+        if (!*refreshArrived)
+            return;
+        poll.stop();
         rig.store->values.insert(kAccess, QStringLiteral("a3"));
         rig.store->values.insert(kRefresh, QStringLiteral("r3"));
     });
+    poll.start(5ms);
     const Outcome outcome = run(rig.api.client().get(QStringLiteral("/cards")));
 
     QVERIFY(outcome.failure);
