@@ -20,6 +20,12 @@ ApiBody loginForm(const QString &username, const QString &password)
     return ApiBody::form({{QStringLiteral("username"), username}, {QStringLiteral("password"), password}});
 }
 
+// Built outside the coroutine: GCC 12 drops a conditional's temporary inside a co_await.
+std::optional<QString> optionalText(const QJsonValue &value)
+{
+    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
 void replaceAllRoutes(const QString &route)
 {
     if (Navigator *navigator = Navigator::current())
@@ -90,9 +96,9 @@ QCoro::Task<bool> AuthController::login(QString username, QString password)
         const QJsonValue access = answer.value(QStringLiteral("access_token"));
         if (!access.isString())
             throw ParseError(QStringLiteral("login answer has no access token"));
-        const QJsonValue refresh = answer.value(QStringLiteral("refresh_token"));
-        co_await m_api.setTokens(access.toString(),
-                                 refresh.isString() ? std::optional<QString>(refresh.toString()) : std::nullopt);
+        const QString accessToken = access.toString();
+        const std::optional<QString> refreshToken = optionalText(answer.value(QStringLiteral("refresh_token")));
+        co_await m_api.setTokens(accessToken, refreshToken);
     } catch (const std::exception &e) {
         const auto *api = dynamic_cast<const ApiException *>(&e);
         setError(api && api->statusCode() == 401 ? kWrongCredentials : kLoginFailed);
