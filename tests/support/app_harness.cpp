@@ -5,6 +5,7 @@
 #include "app/service_registry.h"
 #include "core/network/api_client.h"
 #include "core/network/server_config.h"
+#include "core/storage/keychain_store.h"
 #include "core/storage/settings_store.h"
 
 #include <QCoroTask>
@@ -42,6 +43,8 @@ void prepareScreenTestEnvironment()
     // The settings of a test run never touch the user's own.
     static QTemporaryDir settingsDir;
     SettingsStore::useFile(settingsDir.filePath(QStringLiteral("settings.ini")));
+    // Screen tests run side by side: each keeps its tokens under its own name in the keyring.
+    KeychainStore::setDefaultService(QStringLiteral("tesseladmin-test-%1").arg(QCoreApplication::applicationPid()));
 }
 
 AppHarness::AppHarness() = default;

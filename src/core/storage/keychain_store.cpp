@@ -25,6 +25,24 @@ std::string storeFailure(const QString &action, const QString &reason)
 
 } // namespace
 
+namespace {
+QString &serviceName()
+{
+    static QString name = QStringLiteral("tesseladmin");
+    return name;
+}
+} // namespace
+
+QString KeychainStore::defaultService()
+{
+    return serviceName();
+}
+
+void KeychainStore::setDefaultService(QString service)
+{
+    serviceName() = std::move(service);
+}
+
 KeychainStore::KeychainStore(QString service)
     : m_service(std::move(service))
 {

@@ -7,7 +7,11 @@
 class KeychainStore final : public SecureStore
 {
 public:
-    explicit KeychainStore(QString service = QStringLiteral("tesseladmin"));
+    explicit KeychainStore(QString service = defaultService());
+
+    // "tesseladmin"; screen tests running side by side give each process its own.
+    [[nodiscard]] static QString defaultService();
+    static void setDefaultService(QString service);
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<void> write(QString key, QString value) override;
