@@ -240,7 +240,12 @@ QCoro::Task<ApiResponse> HttpClient::perform(const ApiRequest &request)
     QNetworkReply *reply = multipart
         ? m_network.sendCustomRequest(networkRequest, request.method, multipart.get())
         : m_network.sendCustomRequest(networkRequest, request.method, payload);
-    std::unique_ptr<QNetworkReply> replyOwner(reply);
+    // The coroutine resumes inside the reply's own finished signal, so the reply (and the
+    // multipart body it reads from) is deleted later, never in the middle of that emission.
+    const auto deleteLater = [](QNetworkReply *r) { r->deleteLater(); };
+    std::unique_ptr<QNetworkReply, decltype(deleteLater)> replyOwner(reply, deleteLater);
+    if (multipart)
+        multipart.release()->setParent(reply);
 
     // Two clocks from the moment the request leaves: the connect time-out stops at the first sign
     // of a connection; the receive time-out starts over whenever the request goes out or data
