@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  build-essential clang cmake ninja-build pkg-config git libbenchmark-dev
+  build-essential clang cmake ninja-build pkg-config git libbenchmark-dev ccache
   # Qt 6 toolkit and QML modules the screens use
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-pdf-dev qt6-httpserver-dev qt6-websockets-dev qt6-qpa-plugins qt6-svg-dev
