@@ -172,6 +172,7 @@ QCoro::Task<void> AuthController::logout()
     if (auto *cards = ServiceRegistry::instance().find<CardController>())
         cards->setAdmin(std::nullopt);
     setIsAuthenticated(false);
+    Q_EMIT loggedOut();
     replaceAllRoutes(QStringLiteral("/login"));
 }
 

@@ -50,6 +50,8 @@ public:
     QCoro::Task<void> _fetchMe();
 
 Q_SIGNALS:
+    // The admin logged out: what was kept for his session (cached member photos) goes now.
+    void loggedOut();
     void isLoadingChanged();
     void errorChanged();
     void isAuthenticatedChanged();

@@ -219,12 +219,14 @@ QCoro::Task<void> ApiClient::setTokens(QString accessToken, std::optional<QStrin
     co_await m_store->write(QString::fromLatin1(kAccessTokenKey), accessToken);
     if (refreshToken)
         co_await m_store->write(QString::fromLatin1(kRefreshTokenKey), *refreshToken);
+    Q_EMIT tokensChanged();
 }
 
 QCoro::Task<void> ApiClient::clearTokens()
 {
     co_await m_store->remove(QString::fromLatin1(kAccessTokenKey));
     co_await m_store->remove(QString::fromLatin1(kRefreshTokenKey));
+    Q_EMIT tokensChanged();
 }
 
 QCoro::Task<std::optional<QString>> ApiClient::getAccessToken()

@@ -51,6 +51,11 @@ public:
 
     [[nodiscard]] SecureStore &store() const { return *m_store; }
 
+Q_SIGNALS:
+    // The stored tokens were written or removed: whatever holds a copy (thumbnail addresses)
+    // reads them again.
+    void tokensChanged();
+
 private:
     class TokenInterceptor;
     friend class TokenInterceptor;
