@@ -8,6 +8,8 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cstdio>
+
 Q_IMPORT_QML_PLUGIN(TesselPlugin)
 
 int main(int argc, char *argv[])
@@ -17,6 +19,10 @@ int main(int argc, char *argv[])
     MyApp::configureApplication(application);
 
     ServerConfig::current() = ServerConfig::resolve(QApplication::arguments());
+    if (const QString problem = ServerConfig::current().addressProblem(); !problem.isEmpty()) {
+        std::fprintf(stderr, "tesseladmin: refusing to start: %s\n", qPrintable(problem));
+        return 2;
+    }
     QCoro::waitFor(ApiClient::instance().init());
 
     QQmlApplicationEngine engine;

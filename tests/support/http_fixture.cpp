@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -57,11 +58,29 @@ FixtureReply FixtureReply::text(int status, const QByteArray &body, const QByteA
     return reply;
 }
 
+FixtureReply FixtureReply::redirect(int status, const QUrl &location)
+{
+    FixtureReply reply;
+    reply.status = status;
+    reply.headers.append({"Location", location.toEncoded()});
+    return reply;
+}
+
+FixtureReply FixtureReply::streamed(Stream stream, const QByteArray &contentType)
+{
+    FixtureReply reply;
+    reply.contentType = contentType;
+    reply.stream = std::move(stream);
+    return reply;
+}
+
 struct HttpFixture::Impl
 {
     httplib::Server server;
     std::thread thread;
     int port = -1;
+    // Set when the fixture goes: streamed answers stop, so the server's threads can end.
+    std::atomic_bool stopping = false;
 
     mutable std::mutex mutex;
     QHash<QString, Handler> handlers; // key: "METHOD path"
@@ -113,8 +132,45 @@ struct HttpFixture::Impl
         if (reply.delay.count() > 0)
             std::this_thread::sleep_for(reply.delay);
         response.status = reply.status;
+        for (const auto &[name, value] : reply.headers)
+            response.set_header(name.toStdString(), value.toStdString());
+        if (reply.stream) {
+            stream(*reply.stream, reply.contentType, response);
+            return;
+        }
         if (!reply.body.isEmpty())
             response.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+    }
+
+    void stream(const FixtureReply::Stream &stream, const QByteArray &contentType, httplib::Response &response)
+    {
+        auto sent = std::make_shared<qint64>(0);
+        const auto provide = [this, stream, sent](size_t, httplib::DataSink &sink) {
+            if (stream.hangUpAfter >= 0 && *sent >= stream.hangUpAfter)
+                return false;
+            if (stopping || *sent >= stream.totalBytes) {
+                sink.done();
+                return true;
+            }
+            if (*sent > 0 && stream.interval.count() > 0) {
+                // Wait in small steps, so a fixture that goes does not wait for a slow stream.
+                const auto until = std::chrono::steady_clock::now() + stream.interval;
+                while (!stopping && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            const qint64 size = std::min<qint64>(stream.chunk.size(), stream.totalBytes - *sent);
+            if (!sink.write(stream.chunk.constData(), size_t(size)))
+                return false; // the client hung up
+            *sent += size;
+            return true;
+        };
+        if (stream.declareLength)
+            response.set_content_provider(size_t(stream.totalBytes), contentType.toStdString(),
+                                          [provide](size_t offset, size_t, httplib::DataSink &sink) {
+                                              return provide(offset, sink);
+                                          });
+        else
+            response.set_chunked_content_provider(contentType.toStdString(), provide);
     }
 };
 
@@ -141,6 +197,7 @@ HttpFixture::HttpFixture()
 
 HttpFixture::~HttpFixture()
 {
+    m_impl->stopping = true;
     m_impl->server.stop();
     if (m_impl->thread.joinable())
         m_impl->thread.join();

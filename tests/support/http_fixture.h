@@ -46,9 +46,29 @@ struct FixtureReply
     QByteArray contentType = "application/json";
     // Held before answering, to make requests overlap or to outlast a time-out.
     std::chrono::milliseconds delay{0};
+    // Extra response headers, e.g. a redirect's Location.
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    // A streamed answer in place of `body`: `chunk` sent again and again, `interval` apart, until
+    // `totalBytes` have gone or the client hangs up. With `declareLength` the answer announces
+    // its whole length first; otherwise it is chunked and the client learns its size only by
+    // reading it.
+    struct Stream
+    {
+        QByteArray chunk;
+        qint64 totalBytes = 0;
+        std::chrono::milliseconds interval{0};
+        bool declareLength = false;
+        // When not negative, the server hangs up after this many bytes, short of its promise.
+        qint64 hangUpAfter = -1;
+    };
+    std::optional<Stream> stream;
 
     static FixtureReply json(int status, const QJsonValue &value);
     static FixtureReply text(int status, const QByteArray &body, const QByteArray &contentType = "text/plain");
+    static FixtureReply redirect(int status, const QUrl &location);
+    // The default type is one the server does not compress, so the bytes arrive as they are sent.
+    static FixtureReply streamed(Stream stream, const QByteArray &contentType = "application/octet-stream");
 };
 
 // A small HTTP server on 127.0.0.1 (a free port) in its own thread, for testing the client over a

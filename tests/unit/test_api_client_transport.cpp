@@ -8,6 +8,7 @@
 #include "support/memory_store.h"
 
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTest>
@@ -32,6 +33,15 @@ private Q_SLOTS:
     void addressesAndDefaultHeaders();
     void rawBytesResponse();
     void initRunsOnce();
+    void redirectsStayWithinTheirOrigin_data();
+    void redirectsStayWithinTheirOrigin();
+    void answerSizeIsCapped_data();
+    void answerSizeIsCapped();
+    void tricklingAnswerMeetsTheOverallDeadline();
+    void answerCutShortIsAFailure();
+    void plainHttpOnlyForLoopback_data();
+    void plainHttpOnlyForLoopback();
+    void startUpRefusesPlainHttpToAnotherComputer();
 };
 
 namespace {
@@ -59,13 +69,15 @@ Outcome run(QCoro::Task<ApiResponse> task)
 }
 
 std::unique_ptr<ApiClient> clientFor(const QUrl &base, const QString &caFile = {},
-                                     std::chrono::milliseconds receive = 5s)
+                                     std::chrono::milliseconds receive = 5s,
+                                     std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>(),
+                                     std::chrono::milliseconds deadlineMargin = 30s)
 {
-    auto api = std::make_unique<ApiClient>(std::make_shared<MemoryStore>());
+    auto api = std::make_unique<ApiClient>(std::move(store));
     ServerConfig config;
     config.apiBaseUrl = base;
     config.caCertificateFile = caFile;
-    QCoro::waitFor(api->init(config, 5s, receive));
+    QCoro::waitFor(api->init(config, 5s, receive, deadlineMargin));
     return api;
 }
 
@@ -94,6 +106,9 @@ QCoro::Task<QString> messageOf(QCoro::Task<ApiResponse> task)
 
 const QString kParseFailure = QStringLiteral("parse");
 const QString kTimeoutMessage = QStringLiteral("انتهت مهلة الاتصال. تحقق من الشبكة والخادم.");
+const QString kNoConnectionMessage = QStringLiteral("لا يوجد اتصال بالشبكة.");
+const QString kUnexpectedMessage = QStringLiteral("حدث خطأ غير متوقع. تحقق من اتصالك.");
+constexpr qint64 kMiB = 1024 * 1024;
 
 } // namespace
 
@@ -324,6 +339,197 @@ void TestApiClientTransport::initRunsOnce()
     }());
     QVERIFY(secondFailed);
     QCOMPARE(&api.client(), first);
+}
+
+void TestApiClientTransport::redirectsStayWithinTheirOrigin_data()
+{
+    // %1 is the port of the server asked, %2 the port of another server on this computer.
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<bool>("followed");
+
+    QTest::newRow("same origin, other path") << QStringLiteral("/api/v1/admin/auth/me-moved") << true;
+    QTest::newRow("same origin, full address")
+        << QStringLiteral("http://127.0.0.1:%1/api/v1/admin/auth/me-moved") << true;
+    QTest::newRow("another port") << QStringLiteral("http://127.0.0.1:%2/api/v1/admin/auth/me") << false;
+    QTest::newRow("another host") << QStringLiteral("http://localhost:%1/api/v1/admin/auth/me-moved") << false;
+    QTest::newRow("another scheme") << QStringLiteral("https://127.0.0.1:%1/api/v1/admin/auth/me-moved") << false;
+}
+
+void TestApiClientTransport::redirectsStayWithinTheirOrigin()
+{
+    QFETCH(QString, location);
+    QFETCH(bool, followed);
+
+    HttpFixture asked;
+    HttpFixture elsewhere;
+    const QString target = QString(location)
+                               .replace(QStringLiteral("%1"), QString::number(asked.baseUrl().port()))
+                               .replace(QStringLiteral("%2"), QString::number(elsewhere.baseUrl().port()));
+    const auto record = [](const RecordedRequest &) {
+        return FixtureReply::json(200, QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("username"), QStringLiteral("admin")}});
+    };
+    asked.on("GET", QStringLiteral("/admin/auth/me"),
+             [target](const RecordedRequest &) { return FixtureReply::redirect(302, QUrl(target)); });
+    asked.on("GET", QStringLiteral("/admin/auth/me-moved"), record);
+    elsewhere.on("GET", QStringLiteral("/admin/auth/me"), record);
+    auto store = std::make_shared<MemoryStore>();
+    store->values.insert(QStringLiteral("access_token"), QStringLiteral("secret-access"));
+    auto api = clientFor(asked.baseUrl(), {}, 5s, store);
+
+    const Outcome outcome = run(api->client().get(QStringLiteral("/admin/auth/me")));
+
+    // The token goes to no other server, whatever the outcome.
+    for (const RecordedRequest &request : elsewhere.requests())
+        QVERIFY2(!request.header("Authorization"), "the token reached another server");
+    QCOMPARE(elsewhere.requests().size(), 0);
+    if (followed) {
+        QVERIFY2(outcome.response, outcome.failure ? outcome.failure->what() : "");
+        QCOMPARE(outcome.response->statusCode, 200);
+        const auto moved = asked.requests("GET", QStringLiteral("/admin/auth/me-moved"));
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(moved.first().header("Authorization"), QByteArray("Bearer secret-access"));
+    } else {
+        QVERIFY(outcome.failure);
+        QCOMPARE(toString(outcome.failure->kind()), toString(ApiErrorKind::ConnectionError));
+        QCOMPARE(ErrorHandler::handle(*outcome.failure), kNoConnectionMessage);
+        QCOMPARE(asked.count("GET", QStringLiteral("/admin/auth/me-moved")), 0);
+    }
+}
+
+void TestApiClientTransport::answerSizeIsCapped_data()
+{
+    QTest::addColumn<bool>("photo");
+    QTest::addColumn<qint64>("totalBytes");
+    QTest::addColumn<bool>("declareLength");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("record streamed without end") << false << 64 * kMiB << false << false;
+    QTest::newRow("record announcing 20 MiB") << false << 20 * kMiB << true << false;
+    QTest::newRow("record of 7 MiB") << false << 7 * kMiB << false << true;
+    QTest::newRow("photo of 12 MiB") << true << 12 * kMiB << true << true;
+    QTest::newRow("photo streamed without end") << true << 64 * kMiB << false << false;
+    QTest::newRow("photo announcing 17 MiB") << true << 17 * kMiB << true << false;
+}
+
+void TestApiClientTransport::answerSizeIsCapped()
+{
+    QFETCH(bool, photo);
+    QFETCH(qint64, totalBytes);
+    QFETCH(bool, declareLength);
+    QFETCH(bool, accepted);
+
+    HttpFixture server;
+    const QString path = photo ? QStringLiteral("/users/7/photo") : QStringLiteral("/users");
+    server.on("GET", path, [=](const RecordedRequest &) {
+        return FixtureReply::streamed({QByteArray(kMiB, 'x'), totalBytes, 0ms, declareLength},
+                                      photo ? "image/jpeg" : "application/octet-stream");
+    });
+    auto api = clientFor(server.baseUrl());
+    RequestOptions options;
+    if (photo)
+        options.responseType = ResponseType::Bytes;
+
+    const Outcome outcome = run(api->client().get(path, {}, options));
+
+    if (accepted) {
+        QVERIFY2(outcome.response, outcome.failure ? outcome.failure->what() : "");
+        QCOMPARE(outcome.response->bytes.size(), totalBytes);
+    } else {
+        QVERIFY(outcome.failure);
+        QCOMPARE(toString(outcome.failure->kind()), toString(ApiErrorKind::Other));
+        QVERIFY(!outcome.failure->response());
+        QCOMPARE(ErrorHandler::handle(*outcome.failure), kUnexpectedMessage);
+    }
+}
+
+void TestApiClientTransport::tricklingAnswerMeetsTheOverallDeadline()
+{
+    // A byte every 200 ms keeps restarting the receive clock (1 s here) for 15 s; the overall
+    // deadline (the receive time-out plus a margin, 1 s here) ends the request long before.
+    HttpFixture server;
+    server.on("GET", QStringLiteral("/users"), [](const RecordedRequest &) {
+        return FixtureReply::streamed({QByteArray(" "), 75, 200ms, false});
+    });
+    auto api = clientFor(server.baseUrl(), {}, 1s, std::make_shared<MemoryStore>(), 1s);
+
+    const Outcome outcome = run(api->client().get(QStringLiteral("/users")));
+
+    QVERIFY2(outcome.failure, "the trickle was read to its end");
+    QCOMPARE(toString(outcome.failure->kind()), toString(ApiErrorKind::ReceiveTimeout));
+    QCOMPARE(ErrorHandler::handle(*outcome.failure), kTimeoutMessage);
+}
+
+void TestApiClientTransport::answerCutShortIsAFailure()
+{
+    // The server promises 1 MiB of photo, sends 64 KiB and hangs up.
+    HttpFixture server;
+    server.on("GET", QStringLiteral("/users/7/photo"), [](const RecordedRequest &) {
+        FixtureReply::Stream stream{QByteArray(16 * 1024, 'x'), kMiB, 0ms, true};
+        stream.hangUpAfter = 64 * 1024;
+        return FixtureReply::streamed(stream, "image/jpeg");
+    });
+    auto api = clientFor(server.baseUrl());
+    RequestOptions options;
+    options.responseType = ResponseType::Bytes;
+
+    const Outcome outcome = run(api->client().get(QStringLiteral("/users/7/photo"), {}, options));
+
+    QVERIFY2(outcome.failure, "half a photo was taken for the whole");
+    QCOMPARE(toString(outcome.failure->kind()), toString(ApiErrorKind::ConnectionError));
+    QCOMPARE(ErrorHandler::handle(*outcome.failure), kNoConnectionMessage);
+}
+
+void TestApiClientTransport::plainHttpOnlyForLoopback_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("https elsewhere") << "https://club.example/api/v1" << true;
+    QTest::newRow("https on an IP address") << "https://192.0.2.10:8443/api/v1" << true;
+    QTest::newRow("http on 127.0.0.1") << "http://127.0.0.1:8000/api/v1" << true;
+    QTest::newRow("http on another loopback address") << "http://127.3.4.5:8000/api/v1" << true;
+    QTest::newRow("http on ::1") << "http://[::1]:8000/api/v1" << true;
+    QTest::newRow("http on localhost") << "http://localhost:8000/api/v1" << true;
+    QTest::newRow("http elsewhere") << "http://club.example/api/v1" << false;
+    QTest::newRow("http in capitals") << "HTTP://CLUB.EXAMPLE/api/v1" << false;
+    QTest::newRow("http on a LAN address") << "http://192.168.1.20:8000/api/v1" << false;
+    QTest::newRow("http on a name that begins like loopback") << "http://127.0.0.1.example/api/v1" << false;
+    QTest::newRow("http on a subdomain of localhost") << "http://evil.localhost.example/api/v1" << false;
+    QTest::newRow("http on the any-address") << "http://0.0.0.0:8000/api/v1" << false;
+    QTest::newRow("another scheme") << "ftp://club.example/api/v1" << false;
+}
+
+void TestApiClientTransport::plainHttpOnlyForLoopback()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, accepted);
+    const ServerConfig config = ServerConfig::resolve({QStringLiteral("tesseladmin"), QStringLiteral("--api-base-url"), address});
+    const QString problem = config.addressProblem();
+    QCOMPARE(problem.isEmpty(), accepted);
+    if (!accepted)
+        QVERIFY2(problem.contains(config.apiBaseUrl.host(), Qt::CaseInsensitive), qPrintable(problem));
+}
+
+void TestApiClientTransport::startUpRefusesPlainHttpToAnotherComputer()
+{
+    // The real program, as an admin would start it: it must stop before it shows a window or
+    // sends anything, and say why.
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TESSEL_APP_PATH), {QStringLiteral("--api-base-url"), QStringLiteral("http://club.example/api/v1")});
+    QVERIFY(program.waitForStarted());
+    if (!program.waitForFinished(20000)) {
+        program.kill();
+        program.waitForFinished();
+        QFAIL("the program did not stop");
+    }
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY(program.exitCode() != 0);
+    QVERIFY2(errors.contains(QStringLiteral("http://club.example/api/v1")), qPrintable(errors));
+    QVERIFY2(errors.contains(QStringLiteral("https")), qPrintable(errors));
 }
 
 QTEST_GUILESS_MAIN(TestApiClientTransport)

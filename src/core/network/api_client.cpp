@@ -8,12 +8,34 @@
 #include <QDateTime>
 #include <QJsonObject>
 
+#include <coroutine>
+#include <deque>
+#include <exception>
 #include <stdexcept>
 
 namespace {
 // Marks the one repeat that follows a refresh, so a server that keeps refusing cannot make us
 // refresh without end.
 const QString kRepeatedKey = QStringLiteral("tesselRepeatedAfterRefresh");
+// The session generation a request was sent under.
+const QString kSessionKey = QStringLiteral("tesselSession");
+
+// Runs a function when the scope ends, however it ends.
+template<typename F>
+class ScopeExit
+{
+public:
+    explicit ScopeExit(F f)
+        : m_f(std::move(f))
+    {
+    }
+    ~ScopeExit() { m_f(); }
+    ScopeExit(const ScopeExit &) = delete;
+    ScopeExit &operator=(const ScopeExit &) = delete;
+
+private:
+    F m_f;
+};
 
 // Bodies are built outside the coroutines: GCC 12 miscompiles string literals in braced
 // initialisers inside a coroutine frame.
@@ -45,6 +67,61 @@ RequestOptions multipartOptions()
 }
 } // namespace
 
+// First come, first served, for coroutines on the one interface thread: the token writes and
+// deletions of the client wait here for each other.
+class ApiClient::StoreQueue : public QObject
+{
+public:
+    struct Awaiter
+    {
+        StoreQueue &queue;
+        bool await_ready() noexcept
+        {
+            if (queue.m_locked)
+                return false;
+            queue.m_locked = true;
+            return true;
+        }
+        void await_suspend(std::coroutine_handle<> waiting) { queue.m_waiting.push_back(waiting); }
+        void await_resume() noexcept { }
+    };
+
+    // Held for one whole change of the store; released when it goes out of scope.
+    class Turn
+    {
+    public:
+        explicit Turn(StoreQueue &queue)
+            : m_queue(queue)
+        {
+        }
+        ~Turn() { m_queue.release(); }
+        Turn(const Turn &) = delete;
+        Turn &operator=(const Turn &) = delete;
+
+    private:
+        StoreQueue &m_queue;
+    };
+
+    Awaiter acquire() { return Awaiter{*this}; }
+
+private:
+    void release()
+    {
+        if (m_waiting.empty()) {
+            m_locked = false;
+            return;
+        }
+        // The turn passes straight to the next in line, which goes on from the event loop, not
+        // inside the coroutine that lets go (it may be unwinding an exception).
+        const std::coroutine_handle<> next = m_waiting.front();
+        m_waiting.pop_front();
+        QMetaObject::invokeMethod(this, [next] { next.resume(); }, Qt::QueuedConnection);
+    }
+
+    bool m_locked = false;
+    std::deque<std::coroutine_handle<>> m_waiting;
+};
+
 class ApiClient::PendingRefresh : public QObject
 {
     Q_OBJECT
@@ -66,6 +143,8 @@ public:
 
     QCoro::Task<void> onRequest(ApiRequest &request) override
     {
+        if (!request.options.extra.contains(kSessionKey))
+            request.options.extra.insert(kSessionKey, m_api.m_sessionGeneration);
         if (request.isNoAuth())
             co_return;
         // Read for every request: the token is never kept in memory.
@@ -78,6 +157,10 @@ public:
     {
         const ApiRequest &request = failure.request();
         if (failure.statusCode() != 401 || request.isNoAuth() || request.options.extra.contains(kRepeatedKey))
+            co_return std::nullopt;
+        // Sent for a session that has ended since (logout, or another admin's login): it is
+        // neither refreshed nor repeated with the newer session's token.
+        if (request.options.extra.value(kSessionKey).toULongLong() != m_api.m_sessionGeneration)
             co_return std::nullopt;
         try {
             const QByteArray sentWith = request.header("Authorization").value_or(QByteArray());
@@ -117,6 +200,7 @@ ApiClient &ApiClient::instance()
 ApiClient::ApiClient(std::shared_ptr<SecureStore> store, QObject *parent)
     : QObject(parent)
     , m_store(std::move(store))
+    , m_storeQueue(std::make_unique<StoreQueue>())
 {
 }
 
@@ -128,7 +212,7 @@ QCoro::Task<void> ApiClient::init()
 }
 
 QCoro::Task<void> ApiClient::init(const ServerConfig &config, std::chrono::milliseconds connectTimeout,
-                                  std::chrono::milliseconds receiveTimeout)
+                                  std::chrono::milliseconds receiveTimeout, std::chrono::milliseconds deadlineMargin)
 {
     if (m_client)
         throw std::logic_error("ApiClient is already initialised");
@@ -138,6 +222,7 @@ QCoro::Task<void> ApiClient::init(const ServerConfig &config, std::chrono::milli
     options.defaultHeaders = defaultHeaders();
     options.connectTimeout = connectTimeout;
     options.receiveTimeout = receiveTimeout;
+    options.deadlineMargin = deadlineMargin;
     options.extraCaCertificates = config.extraCaCertificates();
     m_client = new HttpClient(std::move(options), this);
     m_client->addInterceptor(std::make_shared<TokenInterceptor>(*this));
@@ -183,8 +268,16 @@ QCoro::Task<bool> ApiClient::refreshAccessToken(QString refreshToken)
     co_return succeeded;
 }
 
+quint64 ApiClient::beginSession()
+{
+    return ++m_sessionGeneration;
+}
+
 QCoro::Task<bool> ApiClient::performRefresh(QString refreshToken)
 {
+    // The answer belongs to the session that asked for it; a login or logout meanwhile makes it
+    // worthless, whichever way it went.
+    const quint64 generation = m_sessionGeneration;
     try {
         const ApiResponse response = co_await client().post(
             QStringLiteral("/admin/auth/refresh"), refreshBody(refreshToken), RequestOptions::noAuth());
@@ -197,17 +290,17 @@ QCoro::Task<bool> ApiClient::performRefresh(QString refreshToken)
         // A named value, not a conditional expression in the co_await: GCC 12 dropped the refresh
         // token built by a ?: inside the awaited call, so a rotated refresh token was never stored.
         const std::optional<QString> refresh = optionalText(answer.value(QStringLiteral("refresh_token")));
-        co_await setTokens(access.toString(), refresh);
-        co_return true;
+        const bool stored = co_await storeTokens(generation, access.toString(), refresh);
+        if (!stored)
+            qCInfo(lcNetwork) << "a refresh answered after a login or logout; its tokens are dropped";
+        co_return stored;
     } catch (const std::exception &e) {
         qCDebug(lcNetwork) << "token refresh failed:" << e.what();
     }
     try {
         // Only forget the tokens this refresh was about: if the stored refresh token changed
         // meanwhile, a newer login or refresh stored it and it stays.
-        const auto stored = co_await getRefreshToken();
-        if (!stored || *stored == refreshToken)
-            co_await clearTokens();
+        co_await removeTokens(generation, refreshToken);
     } catch (const std::exception &e) {
         qCWarning(lcNetwork) << "could not delete the tokens after a failed refresh:" << e.what();
     }
@@ -216,17 +309,63 @@ QCoro::Task<bool> ApiClient::performRefresh(QString refreshToken)
 
 QCoro::Task<void> ApiClient::setTokens(QString accessToken, std::optional<QString> refreshToken)
 {
-    co_await m_store->write(QString::fromLatin1(kAccessTokenKey), accessToken);
-    if (refreshToken)
-        co_await m_store->write(QString::fromLatin1(kRefreshTokenKey), *refreshToken);
-    Q_EMIT tokensChanged();
+    co_await storeTokens(m_sessionGeneration, std::move(accessToken), std::move(refreshToken));
 }
 
 QCoro::Task<void> ApiClient::clearTokens()
 {
-    co_await m_store->remove(QString::fromLatin1(kAccessTokenKey));
-    co_await m_store->remove(QString::fromLatin1(kRefreshTokenKey));
-    Q_EMIT tokensChanged();
+    co_await removeTokens(m_sessionGeneration);
+}
+
+QCoro::Task<bool> ApiClient::storeTokens(quint64 generation, QString accessToken, std::optional<QString> refreshToken)
+{
+    QPointer<ApiClient> self(this);
+    co_await m_storeQueue->acquire();
+    StoreQueue::Turn turn(*m_storeQueue);
+    if (generation != m_sessionGeneration)
+        co_return false;
+    // Announced even when the second write fails: the first has changed the store already.
+    bool written = false;
+    const ScopeExit announce([&] {
+        if (written && self)
+            Q_EMIT tokensChanged();
+    });
+    co_await m_store->write(QString::fromLatin1(kAccessTokenKey), accessToken);
+    written = true;
+    if (refreshToken)
+        co_await m_store->write(QString::fromLatin1(kRefreshTokenKey), *refreshToken);
+    co_return true;
+}
+
+QCoro::Task<bool> ApiClient::removeTokens(quint64 generation, std::optional<QString> onlyIfRefreshTokenIs)
+{
+    QPointer<ApiClient> self(this);
+    co_await m_storeQueue->acquire();
+    StoreQueue::Turn turn(*m_storeQueue);
+    if (generation != m_sessionGeneration)
+        co_return false;
+    if (onlyIfRefreshTokenIs) {
+        const auto stored = co_await m_store->read(QString::fromLatin1(kRefreshTokenKey));
+        if (stored && *stored != *onlyIfRefreshTokenIs)
+            co_return false;
+    }
+    // Both deletions are tried whatever the first one does: stopping at a failure would leave
+    // the refresh token, a login that outlives its logout.
+    std::exception_ptr firstFailure;
+    for (const char *key : {kAccessTokenKey, kRefreshTokenKey}) {
+        try {
+            co_await m_store->remove(QString::fromLatin1(key));
+        } catch (const std::exception &e) {
+            qCWarning(lcNetwork) << "could not delete" << key << "from the protected store:" << e.what();
+            if (!firstFailure)
+                firstFailure = std::current_exception();
+        }
+    }
+    if (self)
+        Q_EMIT tokensChanged();
+    if (firstFailure)
+        std::rethrow_exception(firstFailure);
+    co_return true;
 }
 
 QCoro::Task<std::optional<QString>> ApiClient::getAccessToken()

@@ -28,14 +28,28 @@ public:
     // Builds the client from the process's ServerConfig. Runs once; a second call throws.
     QCoro::Task<void> init();
     QCoro::Task<void> init(const ServerConfig &config, std::chrono::milliseconds connectTimeout = std::chrono::seconds(15),
-                           std::chrono::milliseconds receiveTimeout = std::chrono::seconds(15));
+                           std::chrono::milliseconds receiveTimeout = std::chrono::seconds(15),
+                           std::chrono::milliseconds deadlineMargin = std::chrono::seconds(30));
     [[nodiscard]] bool isInitialised() const { return m_client != nullptr; }
 
     // The HTTP client every request goes through. Using it before init() is a programming error.
     [[nodiscard]] HttpClient &client() const;
 
+    // The stored session's generation. Every login and logout begins a new one; a refresh, a
+    // start-up check or a record fetch that began under an older one changes nothing when it
+    // ends, so a late answer can neither bring back the tokens of a logout nor overwrite those
+    // of a newer login.
+    [[nodiscard]] quint64 sessionGeneration() const { return m_sessionGeneration; }
+    // Starts a new generation and returns it. Called by login (as it stores its tokens) and by
+    // logout (before it deletes them).
+    quint64 beginSession();
+
+    // False also when a login or logout came while the refresh ran: its tokens are then thrown
+    // away, and the tokens stored meanwhile stay.
     QCoro::Task<bool> refreshAccessToken(QString refreshToken);
     QCoro::Task<void> setTokens(QString accessToken, std::optional<QString> refreshToken = std::nullopt);
+    // Tries to delete both tokens, even when the first deletion fails; throws the first failure
+    // after trying both.
     QCoro::Task<void> clearTokens();
     QCoro::Task<std::optional<QString>> getAccessToken();
     QCoro::Task<std::optional<QString>> getRefreshToken();
@@ -52,15 +66,21 @@ public:
     [[nodiscard]] SecureStore &store() const { return *m_store; }
 
 Q_SIGNALS:
-    // The stored tokens were written or removed: whatever holds a copy (thumbnail addresses)
-    // reads them again.
+    // The stored tokens were written or removed, even in part (a write or deletion that failed
+    // half way): whatever holds a copy (thumbnail addresses) reads them again.
     void tokensChanged();
 
 private:
     class TokenInterceptor;
     friend class TokenInterceptor;
+    class StoreQueue;
 
     QCoro::Task<bool> performRefresh(QString refreshToken);
+    // Store changes of one session generation; they do nothing (and return false) once another
+    // generation has begun. `onlyIfRefreshTokenIs` limits the deletion to a session whose refresh
+    // token is still that one.
+    QCoro::Task<bool> storeTokens(quint64 generation, QString accessToken, std::optional<QString> refreshToken);
+    QCoro::Task<bool> removeTokens(quint64 generation, std::optional<QString> onlyIfRefreshTokenIs = std::nullopt);
 
     std::shared_ptr<SecureStore> m_store;
     HttpClient *m_client = nullptr;
@@ -70,4 +90,9 @@ private:
     // their own, which would spend the rotating refresh token twice.
     class PendingRefresh;
     QPointer<PendingRefresh> m_pendingRefresh;
+
+    quint64 m_sessionGeneration = 0;
+    // Token writes and deletions run one after another, each whole: a logout's deletion cannot
+    // fall between the two writes of a refresh, whatever order the platform's store keeps.
+    std::unique_ptr<StoreQueue> m_storeQueue;
 };

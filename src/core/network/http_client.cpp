@@ -14,6 +14,8 @@
 #include <QSslConfiguration>
 #include <QTimer>
 
+#include <algorithm>
+
 QCoro::Task<void> HttpInterceptor::onRequest(ApiRequest &)
 {
     co_return;
@@ -32,8 +34,9 @@ HttpClient::HttpClient(Options options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
 {
-    // Redirects are followed only to equally safe addresses (never from HTTPS to HTTP).
-    m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Every redirect is looked at before it is followed (see perform): the request carries the
+    // bearer token, so it may only go on within its own origin.
+    m_network.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
 }
 
 void HttpClient::addInterceptor(std::shared_ptr<HttpInterceptor> interceptor)
@@ -169,6 +172,17 @@ ApiErrorKind kindOf(QNetworkReply::NetworkError error)
     }
 }
 
+// Scheme, host and port, with the scheme's default port filled in.
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const auto defaultPort = [](const QUrl &url) {
+        const QString scheme = url.scheme().toLower();
+        return url.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1);
+    };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && defaultPort(a) == defaultPort(b);
+}
+
 } // namespace
 
 QCoro::Task<ApiResponse> HttpClient::perform(const ApiRequest &request)
@@ -247,23 +261,68 @@ QCoro::Task<ApiResponse> HttpClient::perform(const ApiRequest &request)
     if (multipart)
         multipart.release()->setParent(reply);
 
-    // Two clocks from the moment the request leaves: the connect time-out stops at the first sign
-    // of a connection; the receive time-out starts over whenever the request goes out or data
-    // arrives, so a slow but living download is not cut, and a server that accepts the request
-    // and then says nothing is.
-    std::optional<ApiErrorKind> timedOut;
+    // The watchers below capture this frame's locals; they hang on `watch`, which goes with the
+    // frame, so a late signal of the reply (deleted later) cannot reach them.
+    QObject watch;
+
+    // Why the reply was aborted, when we aborted it: the failure is reported as that, not as the
+    // "operation cancelled" that Qt reports for every abort.
+    std::optional<ApiErrorKind> abortedAs;
+    QString abortReason;
+    const auto abortAs = [&](ApiErrorKind kind, QString reason) {
+        if (abortedAs)
+            return;
+        abortedAs = kind;
+        abortReason = std::move(reason);
+        reply->abort();
+    };
+
+    // A redirect within the request's own origin is followed; one to another scheme, host or
+    // port is refused as a connection error, before anything is sent there.
+    const QUrl origin = networkRequest.url();
+    QObject::connect(reply, &QNetworkReply::redirected, &watch, [&, reply](const QUrl &target) {
+        const QUrl next = origin.resolved(target);
+        if (sameOrigin(origin, next)) {
+            Q_EMIT reply->redirectAllowed();
+            return;
+        }
+        abortAs(ApiErrorKind::ConnectionError,
+                QStringLiteral("refused a redirect to another origin (%1)")
+                    .arg(next.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                             .toString()));
+    });
+
+    // The answer is held in memory whole, so it is cut once it passes its cap, or at once when
+    // its announced length does.
+    const qint64 answerLimit =
+        request.options.responseType == ResponseType::Bytes ? kBytesAnswerLimit : kJsonAnswerLimit;
+    const auto checkSize = [&] {
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        const qint64 size = std::max(reply->bytesAvailable(), announced.isValid() ? announced.toLongLong() : 0);
+        if (size > answerLimit)
+            abortAs(ApiErrorKind::Other, QStringLiteral("the answer is larger than %1 bytes").arg(answerLimit));
+    };
+
+    // Three clocks from the moment the request leaves: the connect time-out stops at the first
+    // sign of a connection; the receive time-out starts over whenever the request goes out or
+    // data arrives, so a slow but living download is not cut, and a server that accepts the
+    // request and then says nothing is; the overall deadline never starts over, so a server that
+    // sends a byte now and then cannot hold the request open for ever.
     const auto receiveTimeout = request.options.receiveTimeout.value_or(m_options.receiveTimeout);
     QTimer connectTimer;
     connectTimer.setSingleShot(true);
     QTimer receiveTimer;
     receiveTimer.setSingleShot(true);
-    QObject::connect(&connectTimer, &QTimer::timeout, reply, [&] {
-        timedOut = ApiErrorKind::ConnectionTimeout;
-        reply->abort();
+    QTimer deadlineTimer;
+    deadlineTimer.setSingleShot(true);
+    QObject::connect(&connectTimer, &QTimer::timeout, &watch, [&] {
+        abortAs(ApiErrorKind::ConnectionTimeout, QStringLiteral("no connection within the connect time-out"));
     });
-    QObject::connect(&receiveTimer, &QTimer::timeout, reply, [&] {
-        timedOut = ApiErrorKind::ReceiveTimeout;
-        reply->abort();
+    QObject::connect(&receiveTimer, &QTimer::timeout, &watch, [&] {
+        abortAs(ApiErrorKind::ReceiveTimeout, QStringLiteral("no data within the receive time-out"));
+    });
+    QObject::connect(&deadlineTimer, &QTimer::timeout, &watch, [&] {
+        abortAs(ApiErrorKind::ReceiveTimeout, QStringLiteral("the answer did not end within the overall deadline"));
     });
     const auto activity = [&] {
         connectTimer.stop();
@@ -274,13 +333,19 @@ QCoro::Task<ApiResponse> HttpClient::perform(const ApiRequest &request)
     QObject::connect(reply, &QNetworkReply::uploadProgress, &receiveTimer, activity);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &receiveTimer, activity);
     QObject::connect(reply, &QNetworkReply::readyRead, &receiveTimer, activity);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &watch, checkSize);
+    QObject::connect(reply, &QNetworkReply::readyRead, &watch, checkSize);
     connectTimer.start(m_options.connectTimeout);
     receiveTimer.start(receiveTimeout);
+    deadlineTimer.start(receiveTimeout + m_options.deadlineMargin);
 
     if (!reply->isFinished())
         co_await qCoro(reply, &QNetworkReply::finished);
     connectTimer.stop();
     receiveTimer.stop();
+    deadlineTimer.stop();
+    if (abortedAs)
+        throw ApiException(*abortedAs, request, abortReason);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QByteArray bytes = reply->readAll();
@@ -293,10 +358,23 @@ QCoro::Task<ApiResponse> HttpClient::perform(const ApiRequest &request)
         response->data = request.options.responseType == ResponseType::Json ? decodeBody(bytes) : QJsonValue();
     }
 
-    if (timedOut)
-        throw ApiException(*timedOut, request, reply->errorString());
-    if (response && response->statusCode >= 200 && response->statusCode <= 299)
+    // A success status whose body broke off (the connection closed early) is no success: the
+    // caller would take half a photo or half a list for the whole. Qt reports no error when the
+    // connection closes short of the announced length, so the length is compared here (only for
+    // a body that was not compressed, whose announced length is that of the bytes read).
+    if (response && response->statusCode >= 200 && response->statusCode <= 299) {
+        if (reply->error() != QNetworkReply::NoError)
+            throw ApiException(kindOf(reply->error()), request, reply->errorString());
+        const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if ((encoding.isEmpty() || encoding == "identity") && announced.isValid()
+            && announced.toLongLong() != qint64(bytes.size()))
+            throw ApiException(ApiErrorKind::ConnectionError, request,
+                               QStringLiteral("the connection closed after %1 of %2 bytes")
+                                   .arg(bytes.size())
+                                   .arg(announced.toLongLong()));
         co_return std::move(*response);
+    }
     if (response)
         throw ApiException(ApiErrorKind::BadResponse, request,
                            QStringLiteral("HTTP %1 %2").arg(response->statusCode).arg(response->statusMessage),

@@ -29,7 +29,11 @@ public:
 };
 
 // The HTTP client every server request goes through: a base address, default headers, connect
-// and receive time-outs, interceptors, JSON decoding. Failures are thrown as ApiException.
+// and receive time-outs, an overall deadline, caps on the size of answers, interceptors, JSON
+// decoding. Failures are thrown as ApiException.
+//
+// Redirects are followed only within the base address's origin (scheme, host and port): the
+// bearer token must never reach another server.
 class HttpClient : public QObject
 {
     Q_OBJECT
@@ -40,8 +44,17 @@ public:
         QList<QPair<QByteArray, QByteArray>> defaultHeaders;
         std::chrono::milliseconds connectTimeout{15000};
         std::chrono::milliseconds receiveTimeout{15000};
+        // Added to a request's receive time-out to give its overall deadline: a server that
+        // trickles a byte now and then restarts the receive clock but cannot hold a request
+        // open past this.
+        std::chrono::milliseconds deadlineMargin{30000};
         QList<QSslCertificate> extraCaCertificates;
     };
+
+    // The largest answer read into memory, by what the request asks for: records and lists are
+    // far smaller, and a photo is stored by the server at a few hundred kilobytes.
+    static constexpr qint64 kJsonAnswerLimit = 8 * 1024 * 1024;
+    static constexpr qint64 kBytesAnswerLimit = 16 * 1024 * 1024;
 
     explicit HttpClient(Options options, QObject *parent = nullptr);
 

@@ -3,6 +3,8 @@
 #include "core/storage/settings_store.h"
 #include "core/utils/logging.h"
 
+#include <QHostAddress>
+
 namespace {
 
 QString optionValue(const QStringList &arguments, const QString &name)
@@ -40,6 +42,26 @@ ServerConfig ServerConfig::resolve(const QStringList &arguments)
     }
     config.caCertificateFile = firstOf(optionValue(arguments, QStringLiteral("--ca-certificate")), kCaFileEnv, kCaFileKey);
     return config;
+}
+
+QString ServerConfig::addressProblem() const
+{
+    const QString scheme = apiBaseUrl.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return {};
+    const QString address = apiBaseUrl.toString(QUrl::RemoveUserInfo);
+    if (scheme != QLatin1String("http"))
+        return QStringLiteral("the server address %1 is not an https address").arg(address);
+    // Only a literal loopback address or the name "localhost", which never leaves the computer;
+    // a name that merely resolves to 127.0.0.1 today may not tomorrow.
+    const QString host = apiBaseUrl.host().toLower();
+    const QHostAddress literal(host);
+    if (host == QLatin1String("localhost") || (!literal.isNull() && literal.isLoopback()))
+        return {};
+    return QStringLiteral("the server address %1 uses plain http, which would send the password and the tokens "
+                          "unencrypted; use an https address (plain http is accepted only for 127.0.0.1, ::1 "
+                          "and localhost)")
+        .arg(address);
 }
 
 QList<QSslCertificate> ServerConfig::extraCaCertificates() const

@@ -21,6 +21,11 @@ struct ServerConfig
     // `arguments` as QCoreApplication::arguments(): --api-base-url URL, --ca-certificate FILE.
     static ServerConfig resolve(const QStringList &arguments);
 
+    // Why the program must not start with this server address, or empty when it may. The
+    // password and the tokens travel in every request, so plain http is accepted only for an
+    // address on this computer (the server stand-in); anything else must be https.
+    [[nodiscard]] QString addressProblem() const;
+
     // The certificates in caCertificateFile; empty when none is set or it cannot be read.
     [[nodiscard]] QList<QSslCertificate> extraCaCertificates() const;
 
