@@ -2,6 +2,7 @@
 
 #include "app/navigator.h"
 #include "app/service_registry.h"
+#include "app/toast_center.h"
 #include "controllers/card_controller.h"
 #include "core/network/api_client.h"
 #include "core/utils/json_reader.h"
@@ -14,6 +15,9 @@ namespace {
 
 const QString kWrongCredentials = QStringLiteral("اسم المستخدم أو كلمة المرور غير صحيحة");
 const QString kLoginFailed = QStringLiteral("حدث خطأ أثناء تسجيل الدخول");
+const QString kErrorTitle = QStringLiteral("خطأ");
+const QString kTokensNotDeleted =
+    QStringLiteral("تعذر حذف بيانات الدخول المحفوظة. قد يفتح البرنامج على هذا الحاسوب دون كلمة المرور.");
 
 ApiBody loginForm(const QString &username, const QString &password)
 {
@@ -48,7 +52,7 @@ AuthController::AuthController()
 void AuthController::onInit()
 {
     // Nobody waits for the check: the login screen is usable while it runs.
-    QCoro::connect(_checkAuth(), this, [] { });
+    QCoro::connect(checkAuth(), this, [] { });
 }
 
 void AuthController::setIsLoading(bool value)
@@ -85,8 +89,13 @@ void AuthController::setAdmin(std::optional<AdminModel> admin)
 
 QCoro::Task<bool> AuthController::login(QString username, QString password)
 {
+    if (m_isLoading) {
+        qCInfo(lcAuth) << "a login is already running; this one is ignored";
+        co_return false;
+    }
     setIsLoading(true);
     setError(QString());
+    quint64 session = 0;
     try {
         const ApiResponse response =
             co_await m_api.client().post(QStringLiteral("/admin/auth/login"), loginForm(username, password));
@@ -98,6 +107,9 @@ QCoro::Task<bool> AuthController::login(QString username, QString password)
             throw ParseError(QStringLiteral("login answer has no access token"));
         const QString accessToken = access.toString();
         const std::optional<QString> refreshToken = optionalText(answer.value(QStringLiteral("refresh_token")));
+        // A new session: whatever the previous one still has in flight (a refresh, the start-up
+        // check) is now out of date and changes nothing when it ends.
+        session = m_api.beginSession();
         co_await m_api.setTokens(accessToken, refreshToken);
     } catch (const std::exception &e) {
         const auto *api = dynamic_cast<const ApiException *>(&e);
@@ -107,19 +119,28 @@ QCoro::Task<bool> AuthController::login(QString username, QString password)
         co_return false;
     }
 
-    co_await _fetchMe();
-    setIsAuthenticated(true);
+    co_await fetchMe();
     setIsLoading(false);
+    if (m_api.sessionGeneration() != session) {
+        // Logged out (or in again) while this login was storing its tokens: that one wins.
+        qCInfo(lcAuth) << "a newer login or logout overtook this login";
+        co_return false;
+    }
+    setIsAuthenticated(true);
     co_return true;
 }
 
-QCoro::Task<void> AuthController::_fetchMe()
+QCoro::Task<void> AuthController::fetchMe()
 {
     QPointer<AuthController> self(this);
+    const quint64 session = m_api.sessionGeneration();
+    const auto current = [&] { return self && m_api.sessionGeneration() == session; };
     try {
         const ApiResponse response = co_await m_api.client().get(QStringLiteral("/admin/auth/me"));
-        if (!self)
+        if (!current()) {
+            qCInfo(lcAuth) << "the admin's record came after a login or logout; it is dropped";
             co_return;
+        }
         AdminModel admin = AdminModel::fromJson(JsonReader::requireObject(response.data, QStringLiteral("AdminModel")));
         setAdmin(admin);
         if (auto *cards = ServiceRegistry::instance().find<CardController>())
@@ -127,31 +148,33 @@ QCoro::Task<void> AuthController::_fetchMe()
         setIsAuthenticated(true);
     } catch (const std::exception &e) {
         qCInfo(lcAuth) << "could not load the admin's record:" << e.what();
-        if (self)
+        if (current())
             setIsAuthenticated(false);
     }
 }
 
-QCoro::Task<void> AuthController::_checkAuth()
+QCoro::Task<void> AuthController::checkAuth()
 {
     // The check runs detached; the controller may be gone when a wait ends (tests tear the
-    // registry down), so it looks before touching itself again.
+    // registry down), so it looks before touching itself again. A login or logout while it runs
+    // makes it moot: it then changes nothing.
     QPointer<AuthController> self(this);
+    const quint64 session = m_api.sessionGeneration();
+    const auto current = [&] { return self && m_api.sessionGeneration() == session; };
     try {
         if (!co_await m_api.getAccessToken()) {
             const auto refreshToken = co_await m_api.getRefreshToken();
-            if (!refreshToken || !co_await m_api.refreshAccessToken(*refreshToken)) {
+            if (!refreshToken || !current() || !co_await m_api.refreshAccessToken(*refreshToken)) {
                 if (self)
                     Q_EMIT checkAuthFinished();
                 co_return;
             }
         }
+        if (current())
+            co_await fetchMe();
         if (!self)
             co_return;
-        co_await _fetchMe();
-        if (!self)
-            co_return;
-        if (m_isAuthenticated)
+        if (current() && m_isAuthenticated)
             replaceAllRoutes(QStringLiteral("/home"));
     } catch (const std::exception &e) {
         // A protected store that cannot be read means there is no stored login to use.
@@ -163,10 +186,15 @@ QCoro::Task<void> AuthController::_checkAuth()
 
 QCoro::Task<void> AuthController::logout()
 {
+    // A new session first: a refresh or record fetch still running for the old one must not
+    // store its tokens or its record after the deletion below.
+    m_api.beginSession();
+    bool tokensDeleted = true;
     try {
         co_await m_api.clearTokens();
     } catch (const std::exception &e) {
-        qCWarning(lcAuth) << "could not delete the stored tokens:" << e.what();
+        qCWarning(lcAuth) << "logout could not delete the stored tokens:" << e.what();
+        tokensDeleted = false;
     }
     setAdmin(std::nullopt);
     if (auto *cards = ServiceRegistry::instance().find<CardController>())
@@ -174,6 +202,10 @@ QCoro::Task<void> AuthController::logout()
     setIsAuthenticated(false);
     Q_EMIT loggedOut();
     replaceAllRoutes(QStringLiteral("/login"));
+    // The screen is logged out either way; the admin must know that the stored login may still
+    // open the program on this computer.
+    if (!tokensDeleted)
+        ToastCenter::instance().failure(kErrorTitle, kTokensNotDeleted);
 }
 
 QCoro::QmlTask AuthController::loginAsync(const QString &username, const QString &password)

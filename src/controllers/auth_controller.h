@@ -36,18 +36,16 @@ public:
     [[nodiscard]] const std::optional<AdminModel> &admin() const { return m_admin; }
     [[nodiscard]] QString adminUsername() const { return m_admin ? m_admin->username : QString(); }
 
-    // True when the login succeeded. `username` comes trimmed from the screen.
+    // True when the login succeeded. `username` comes trimmed from the screen. A login asked for
+    // while another one runs is ignored and gives false (Enter pressed twice).
     QCoro::Task<bool> login(QString username, QString password);
+    // Always ends logged out on screen. When the stored tokens cannot all be deleted the admin
+    // is told so with a failure toast.
     QCoro::Task<void> logout();
 
     // For the screens: the same operations as tasks QML can wait on with .then().
     Q_INVOKABLE QCoro::QmlTask loginAsync(const QString &username, const QString &password);
     Q_INVOKABLE QCoro::QmlTask logoutAsync();
-
-    // Start-up check of the stored login; replaces the routes with "/home" when it is valid.
-    QCoro::Task<void> _checkAuth();
-    // Loads the admin's record; never fails outward.
-    QCoro::Task<void> _fetchMe();
 
 Q_SIGNALS:
     // The admin logged out: what was kept for his session (cached member photos) goes now.
@@ -60,6 +58,14 @@ Q_SIGNALS:
     void checkAuthFinished();
 
 private:
+    friend class TestAuthController;
+
+    // Start-up check of the stored login; replaces the routes with "/home" when it is valid.
+    QCoro::Task<void> checkAuth();
+    // Loads the admin's record; never fails outward. Changes nothing when a login or logout
+    // came while it ran.
+    QCoro::Task<void> fetchMe();
+
     void setIsLoading(bool value);
     void setError(const QString &value);
     void setIsAuthenticated(bool value);

@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -35,6 +36,10 @@ private Q_SLOTS:
     void uploadPhotoResult_data();
     void uploadPhotoResult();
     void uploadRepeatedAfterRefreshResendsItsBody();
+    void tokensChangedOnEveryStoreChange_data();
+    void tokensChangedOnEveryStoreChange();
+    void refreshOvertakenByANewSessionStoresNothing_data();
+    void refreshOvertakenByANewSessionStoresNothing();
 };
 
 namespace {
@@ -42,11 +47,32 @@ namespace {
 const QString kAccess = QStringLiteral("access_token");
 const QString kRefresh = QStringLiteral("refresh_token");
 
+// The in-memory store, which can also refuse to write or delete one key.
+class PickyStore : public MemoryStore
+{
+public:
+    QString refuseWriteOf;
+    QString refuseRemoveOf;
+
+    QCoro::Task<void> write(QString key, QString value) override
+    {
+        if (key == refuseWriteOf)
+            throw SecureStoreError("the store refuses this write");
+        co_await MemoryStore::write(key, value);
+    }
+    QCoro::Task<void> remove(QString key) override
+    {
+        if (key == refuseRemoveOf)
+            throw SecureStoreError("the store refuses this deletion");
+        co_await MemoryStore::remove(key);
+    }
+};
+
 // A client on an in-memory store, pointed at its own local server.
 struct Rig
 {
     HttpFixture server;
-    std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
+    std::shared_ptr<PickyStore> store = std::make_shared<PickyStore>();
     ApiClient api{store};
 
     Rig()
@@ -483,6 +509,119 @@ void TestApiClient::uploadRepeatedAfterRefreshResendsItsBody()
         QCOMPARE(request.parts.first().fileName, QStringLiteral("photo_7.jpg"));
         QCOMPARE(request.parts.first().content, image);
     }
+}
+
+void TestApiClient::tokensChangedOnEveryStoreChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("refusedWrite");
+    QTest::addColumn<QString>("refusedRemove");
+    QTest::addColumn<std::optional<QString>>("access");
+    QTest::addColumn<std::optional<QString>>("refresh");
+
+    const std::optional<QString> none;
+    QTest::newRow("both tokens stored") << "store" << QString() << QString() << std::optional(QStringLiteral("a2"))
+                                        << std::optional(QStringLiteral("r2"));
+    // The access token is written, the refresh token refused: the store has changed all the same.
+    QTest::newRow("refresh token refused after the access token") << "store" << kRefresh << QString()
+                                                                  << std::optional(QStringLiteral("a2"))
+                                                                  << std::optional(QStringLiteral("r1"));
+    QTest::newRow("refresh stores new tokens") << "refresh" << QString() << QString() << std::optional(QStringLiteral("a2"))
+                                               << std::optional(QStringLiteral("r2"));
+    QTest::newRow("failed refresh deletes the tokens") << "failed refresh" << QString() << QString() << none << none;
+    QTest::newRow("both tokens deleted") << "clear" << QString() << QString() << none << none;
+    QTest::newRow("access token deletion refused") << "clear" << QString() << kAccess
+                                                   << std::optional(QStringLiteral("a1")) << none;
+    QTest::newRow("refresh token deletion refused") << "clear" << QString() << kRefresh << none
+                                                    << std::optional(QStringLiteral("r1"));
+}
+
+void TestApiClient::tokensChangedOnEveryStoreChange()
+{
+    // Whatever keeps a copy of the access token (the thumbnail addresses) reads it again on this
+    // signal, so it must come whenever the store changed, even in part.
+    QFETCH(QString, change);
+    QFETCH(QString, refusedWrite);
+    QFETCH(QString, refusedRemove);
+    QFETCH(std::optional<QString>, access);
+    QFETCH(std::optional<QString>, refresh);
+
+    Rig rig;
+    rig.storeTokens(QStringLiteral("a1"), QStringLiteral("r1"));
+    rig.store->refuseWriteOf = refusedWrite;
+    rig.store->refuseRemoveOf = refusedRemove;
+    rig.server.on("GET", QStringLiteral("/cards"), acceptsOnly(QStringLiteral("a2")));
+    if (change == QLatin1String("failed refresh"))
+        rig.server.on("POST", QStringLiteral("/admin/auth/refresh"),
+                      [](const RecordedRequest &) { return FixtureReply::json(401, detail(QStringLiteral("revoked"))); });
+    else
+        rig.server.on("POST", QStringLiteral("/admin/auth/refresh"), refreshGives(QStringLiteral("a2"), QStringLiteral("r2")));
+    QSignalSpy changed(&rig.api, &ApiClient::tokensChanged);
+
+    const auto attempt = [&]() -> QCoro::Task<QString> {
+        try {
+            if (change == QLatin1String("store"))
+                co_await rig.api.setTokens(QStringLiteral("a2"), QStringLiteral("r2"));
+            else if (change == QLatin1String("clear"))
+                co_await rig.api.clearTokens();
+            else
+                co_await capture(rig.api.client().get(QStringLiteral("/cards")));
+        } catch (const std::exception &e) {
+            co_return QString::fromUtf8(e.what());
+        }
+        co_return QString();
+    };
+    const QString error = QCoro::waitFor(attempt());
+
+    QCOMPARE(error.isEmpty(), refusedWrite.isEmpty() && refusedRemove.isEmpty());
+    QCOMPARE(rig.store->value(kAccess), access);
+    QCOMPARE(rig.store->value(kRefresh), refresh);
+    QVERIFY2(changed.count() >= 1, "the change of the stored tokens was not announced");
+}
+
+void TestApiClient::refreshOvertakenByANewSessionStoresNothing_data()
+{
+    QTest::addColumn<bool>("loginAgain");
+    QTest::newRow("logout") << false;
+    QTest::newRow("another login") << true;
+}
+
+void TestApiClient::refreshOvertakenByANewSessionStoresNothing()
+{
+    QFETCH(bool, loginAgain);
+    Rig rig;
+    rig.storeTokens(QStringLiteral("a1"), QStringLiteral("r1"));
+    rig.server.on("GET", QStringLiteral("/cards"), acceptsOnly(QStringLiteral("never")));
+    auto refreshArrived = std::make_shared<std::atomic<bool>>(false);
+    rig.server.on("POST", QStringLiteral("/admin/auth/refresh"), [refreshArrived](const RecordedRequest &) {
+        *refreshArrived = true;
+        FixtureReply reply = FixtureReply::json(200, tokens(QStringLiteral("a2"), QStringLiteral("r2")));
+        reply.delay = 500ms;
+        return reply;
+    });
+
+    // While the refresh is on its way, the session ends: a logout, or another admin's login.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &rig.api, [&] {
+        if (!*refreshArrived)
+            return;
+        poll.stop();
+        rig.api.beginSession();
+        if (loginAgain)
+            QCoro::connect(rig.api.setTokens(QStringLiteral("b1"), QStringLiteral("s1")), &rig.api, [] { });
+        else
+            QCoro::connect(rig.api.clearTokens(), &rig.api, [] { });
+    });
+    poll.start(5ms);
+    const Outcome outcome = run(rig.api.client().get(QStringLiteral("/cards")));
+
+    QVERIFY(outcome.failure);
+    QCOMPARE(outcome.failure->statusCode(), 401);
+    QCOMPARE(rig.server.count("POST", QStringLiteral("/admin/auth/refresh")), 1);
+    // Not repeated with the newer session's token either.
+    QCOMPARE(rig.server.count("GET", QStringLiteral("/cards")), 1);
+    QCOMPARE(rig.store->value(kAccess), loginAgain ? std::optional(QStringLiteral("b1")) : std::nullopt);
+    QCOMPARE(rig.store->value(kRefresh), loginAgain ? std::optional(QStringLiteral("s1")) : std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TestApiClient)

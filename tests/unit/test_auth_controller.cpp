@@ -2,6 +2,7 @@
 // and the real protected store (a Secret Service provided by scripts/test.sh).
 #include "app/navigator.h"
 #include "app/service_registry.h"
+#include "app/toast_center.h"
 #include "controllers/auth_controller.h"
 #include "controllers/card_controller.h"
 #include "core/network/api_client.h"
@@ -29,6 +30,8 @@ public:
     {
     }
     bool refuseWrites = false;
+    // A key whose deletion is refused (empty: none).
+    QString refuseRemoveOf;
 
     QCoro::Task<std::optional<QString>> read(QString key) override { co_return co_await m_inner->read(key); }
     QCoro::Task<void> write(QString key, QString value) override
@@ -37,11 +40,29 @@ public:
             throw SecureStoreError("the keyring is locked");
         co_await m_inner->write(key, value);
     }
-    QCoro::Task<void> remove(QString key) override { co_await m_inner->remove(key); }
+    QCoro::Task<void> remove(QString key) override
+    {
+        if (!refuseRemoveOf.isEmpty() && key == refuseRemoveOf)
+            throw SecureStoreError("the keyring refuses the deletion");
+        co_await m_inner->remove(key);
+    }
 
 private:
     std::shared_ptr<SecureStore> m_inner;
 };
+
+// The status a request failed with (0 for another failure, 200 for success), waiting for it
+// without letting the failure escape.
+QCoro::Task<int> failureStatusOf(QCoro::Task<ApiResponse> request)
+{
+    try {
+        co_return (co_await std::move(request)).statusCode;
+    } catch (const ApiException &e) {
+        co_return e.statusCode();
+    } catch (const std::exception &) {
+        co_return 0;
+    }
+}
 
 // Collects every log line of the test process.
 QStringList s_log;
@@ -100,6 +121,7 @@ private Q_SLOTS:
     void init()
     {
         m_store->refuseWrites = false;
+        m_store->refuseRemoveOf.clear();
         QCoro::waitFor(m_api->clearTokens());
         m_server.reset();
         m_navigator->replaceAll(QStringLiteral("/login"));
@@ -328,6 +350,152 @@ private Q_SLOTS:
         QVERIFY(!cards->canPrintCard());
     }
 
+    void lateRefreshChangesNothing_data()
+    {
+        QTest::addColumn<bool>("loginAgain");
+        QTest::newRow("logout while the refresh runs") << false;
+        QTest::newRow("another admin logs in while the refresh runs") << true;
+    }
+
+    void lateRefreshChangesNothing()
+    {
+        QFETCH(bool, loginAgain);
+        auto *auth = startController(*m_api);
+        QVERIFY(QCoro::waitFor(auth->login(QStringLiteral("admin"), QStringLiteral("admin123"))));
+        m_navigator->replaceAll(QStringLiteral("/home"));
+
+        // A request of the admin's session is refused, and the refresh it starts is slow.
+        m_server.expireAccessTokens();
+        m_server.setLatency(1500, QStringLiteral("/api/v1/admin/auth/refresh"));
+        auto pending = failureStatusOf(m_api->client().get(QStringLiteral("/users")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount(QStringLiteral("POST /api/v1/admin/auth/refresh")), 1, 10000);
+
+        std::optional<QString> newerAccess;
+        std::optional<QString> newerRefresh;
+        if (loginAgain) {
+            QVERIFY(QCoro::waitFor(auth->login(QStringLiteral("clerk"), QStringLiteral("clerk123"))));
+            newerAccess = stored(ApiClient::kAccessTokenKey);
+            newerRefresh = stored(ApiClient::kRefreshTokenKey);
+            QVERIFY(newerAccess && newerRefresh);
+        } else {
+            QCoro::waitFor(auth->logout());
+        }
+        // The refresh answers now, for a session that has ended; the refused request is not
+        // repeated with the newer session's token.
+        QCOMPARE(QCoro::waitFor(pending), 401);
+        QCOMPARE(m_server.requestCount(QStringLiteral("GET /api/v1/users")), 1);
+
+        QCOMPARE(stored(ApiClient::kAccessTokenKey), newerAccess);
+        QCOMPARE(stored(ApiClient::kRefreshTokenKey), newerRefresh);
+        if (loginAgain) {
+            QCOMPARE(auth->adminUsername(), QStringLiteral("clerk"));
+            QVERIFY(auth->isAuthenticated());
+        }
+
+        // A restart opens what the last session left: the login screen after a logout, the
+        // second admin's home screen after a login.
+        m_navigator->replaceAll(QStringLiteral("/login"));
+        m_server.setLatency(0, QStringLiteral("/api/v1/admin/auth/refresh"));
+        ServiceRegistry::instance().clear();
+        ServiceRegistry::instance().put<CardController>(std::make_unique<CardController>());
+        auto offered = std::make_unique<AuthController>(*m_api);
+        QSignalSpy finished(offered.get(), &AuthController::checkAuthFinished);
+        auto *restarted = ServiceRegistry::instance().put<AuthController>(std::move(offered));
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(m_navigator->currentRoute(), loginAgain ? QStringLiteral("/home") : QStringLiteral("/login"));
+        QCOMPARE(restarted->adminUsername(), loginAgain ? QStringLiteral("clerk") : QString());
+    }
+
+    void lateStartUpCheckChangesNothing()
+    {
+        // The stored login of "admin" is checked at start-up, slowly; meanwhile "clerk" logs in
+        // by hand. The check's late record must not replace the clerk's, nor open the home
+        // screen on its own.
+        const auto [access, refresh] = m_server.loginTokens();
+        QCoro::waitFor(m_store->write(QString::fromLatin1(ApiClient::kAccessTokenKey), access));
+        QCoro::waitFor(m_store->write(QString::fromLatin1(ApiClient::kRefreshTokenKey), refresh));
+        m_server.reset();
+        m_server.setLatency(1500, QStringLiteral("/api/v1/admin/auth/me"));
+
+        ServiceRegistry::instance().clear();
+        auto *cards = ServiceRegistry::instance().put<CardController>(std::make_unique<CardController>());
+        auto offered = std::make_unique<AuthController>(*m_api);
+        QSignalSpy finished(offered.get(), &AuthController::checkAuthFinished);
+        auto *auth = ServiceRegistry::instance().put<AuthController>(std::move(offered));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount(QStringLiteral("GET /api/v1/admin/auth/me")), 1, 10000);
+        m_server.setLatency(0, QStringLiteral("/api/v1/admin/auth/me"));
+
+        QVERIFY(QCoro::waitFor(auth->login(QStringLiteral("clerk"), QStringLiteral("clerk123"))));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
+
+        QCOMPARE(m_server.requestCount(QStringLiteral("GET /api/v1/admin/auth/me")), 2);
+        QCOMPARE(auth->adminUsername(), QStringLiteral("clerk"));
+        QVERIFY(auth->isAuthenticated());
+        QVERIFY(cards->canAddCard());
+        QVERIFY(!cards->canDeleteCard());
+        QCOMPARE(m_navigator->currentRoute(), QStringLiteral("/login"));
+    }
+
+    void logoutThatCannotDeleteTheTokens_data()
+    {
+        QTest::addColumn<QString>("refusedKey");
+        QTest::newRow("access token stays") << QString::fromLatin1(ApiClient::kAccessTokenKey);
+        QTest::newRow("refresh token stays") << QString::fromLatin1(ApiClient::kRefreshTokenKey);
+    }
+
+    void logoutThatCannotDeleteTheTokens()
+    {
+        QFETCH(QString, refusedKey);
+        auto *auth = startController(*m_api);
+        QVERIFY(QCoro::waitFor(auth->login(QStringLiteral("admin"), QStringLiteral("admin123"))));
+        m_navigator->replaceAll(QStringLiteral("/home"));
+        m_store->refuseRemoveOf = refusedKey;
+        QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+        QLoggingCategory::setFilterRules(QStringLiteral("tessel.*=true"));
+        s_log.clear();
+        const auto previous = qInstallMessageHandler(captureLog);
+
+        QCoro::waitFor(auth->logout());
+        qInstallMessageHandler(previous);
+
+        // Logged out on screen all the same, and the other token is gone.
+        QCOMPARE(m_navigator->currentRoute(), QStringLiteral("/login"));
+        QVERIFY(!auth->isAuthenticated());
+        QVERIFY(!auth->admin());
+        for (const char *key : {ApiClient::kAccessTokenKey, ApiClient::kRefreshTokenKey}) {
+            if (refusedKey != QLatin1String(key))
+                QVERIFY2(!stored(key), key);
+        }
+        // The admin is told, in red, and the reason is logged.
+        QCOMPARE(toasts.count(), 1);
+        QCOMPARE(toasts.first().at(0).toString(), QStringLiteral("خطأ"));
+        QVERIFY2(toasts.first().at(1).toString().startsWith(QStringLiteral("تعذر حذف بيانات الدخول المحفوظة")),
+                 qPrintable(toasts.first().at(1).toString()));
+        QCOMPARE(toasts.first().at(2).value<ToastCenter::Kind>(), ToastCenter::Kind::Failure);
+        QVERIFY2(s_log.join(QLatin1Char('\n')).contains(QStringLiteral("the keyring refuses the deletion")),
+                 qPrintable(s_log.join(QLatin1Char('\n'))));
+        m_store->refuseRemoveOf.clear();
+    }
+
+    void secondLoginWhileOneRunsIsIgnored()
+    {
+        // Enter pressed again in the password field while the first login is on its way.
+        AuthController auth(*m_api);
+        m_server.setLatency(800, QStringLiteral("/api/v1/admin/auth/login"));
+        auto first = auth.login(QStringLiteral("admin"), QStringLiteral("admin123"));
+        QVERIFY(auth.isLoading());
+
+        QVERIFY(!QCoro::waitFor(auth.login(QStringLiteral("admin"), QStringLiteral("admin123"))));
+        QVERIFY(auth.isLoading());
+        QCOMPARE(auth.error(), QString());
+
+        QVERIFY(QCoro::waitFor(first));
+        QVERIFY(!auth.isLoading());
+        QVERIFY(auth.isAuthenticated());
+        QCOMPARE(m_server.requestCount(QStringLiteral("POST /api/v1/admin/auth/login")), 1);
+        QCOMPARE(m_server.requestCount(QStringLiteral("GET /api/v1/admin/auth/me")), 1);
+    }
+
     void passwordAndTokensNeverLogged()
     {
         QLoggingCategory::setFilterRules(QStringLiteral("tessel.*=true"));
@@ -337,7 +505,7 @@ private Q_SLOTS:
         const QString password = QStringLiteral("admin123");
         const bool loggedIn = QCoro::waitFor(auth.login(QStringLiteral("admin"), password));
         m_server.expireAccessTokens();
-        QCoro::waitFor(auth._fetchMe()); // a 401, a refresh and a repeat
+        QCoro::waitFor(auth.fetchMe()); // a 401, a refresh and a repeat
         qInstallMessageHandler(previous);
 
         QVERIFY(loggedIn);
