@@ -58,6 +58,8 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   APP=(xvfb-run -a -s "-screen 0 1600x1000x24" "${APP[@]}")
 fi
 if ((needs_bus)); then
+  # The program's own lasting keyring, so the stored login survives a restart.
+  export TESSEL_KEYRING_DIR="${TESSEL_KEYRING_DIR:-$DATA_DIR/keyring}"
   dbus-run-session -- bash "$ROOT/scripts/with-keyring.sh" "${APP[@]}"
 else
   "${APP[@]}"
