@@ -98,6 +98,24 @@ private Q_SLOTS:
         QCOMPARE(m_app.currentRoute(), QStringLiteral("/home"));
     }
 
+    void enterPressedAgainWhileLoggingInSendsOneLogin()
+    {
+        m_app.server().setLatency(800, QStringLiteral("/api/v1/admin/auth/login"));
+        m_app.waitForItem(QStringLiteral("usernameFieldInput"));
+        m_app.typeText(QStringLiteral("admin"));
+        m_app.pressKey(Qt::Key_Tab);
+        m_app.typeText(QStringLiteral("admin123"));
+        m_app.pressKey(Qt::Key_Return);
+        m_app.pressKey(Qt::Key_Return);
+        m_app.pressKey(Qt::Key_Enter);
+
+        QVERIFY(m_app.waitForRoute(QStringLiteral("/home")));
+        QTest::qWait(300);
+        QCOMPARE(m_app.server().requestCount(QStringLiteral("POST /api/v1/admin/auth/login")), 1);
+        QCOMPARE(m_app.server().requestCount(QStringLiteral("GET /api/v1/admin/auth/me")), 1);
+        QCOMPARE(m_app.currentRoute(), QStringLiteral("/home"));
+    }
+
     void storedLoginOpensHomeWithoutInput()
     {
         QVERIFY(m_app.loginThroughScreen());
