@@ -138,9 +138,10 @@ QCoro::Task<void> RequestLogger::onRequest(ApiRequest &request)
     qCDebug(lcNetwork).noquote() << "queryParameters:" << maskedQuery(request.query);
     qCDebug(lcNetwork).noquote() << "headers:" << headers.join(QStringLiteral("; "));
     qCDebug(lcNetwork).noquote() << "responseType:" << (request.options.responseType == ResponseType::Bytes ? "bytes" : "json")
-                                 << "followRedirects: true"
+                                 << "followRedirects: same origin only"
                                  << "connectTimeout:" << options.connectTimeout.count() << "ms"
-                                 << "receiveTimeout:" << receive.count() << "ms";
+                                 << "receiveTimeout:" << receive.count() << "ms"
+                                 << "deadline:" << (receive + options.deadlineMargin).count() << "ms";
     qCDebug(lcNetwork).noquote() << "extra:" << describeExtra(request.options.extra);
     if (request.method != "GET")
         qCDebug(lcNetwork).noquote() << "data:" << describeBody(request.body);
