@@ -86,20 +86,21 @@ public:
         void await_resume() noexcept { }
     };
 
-    // Held for one whole change of the store; released when it goes out of scope.
+    // Held for one whole change of the store; released when it goes out of scope. It keeps the
+    // queue alive: the client may be gone by the time a slow store answers.
     class Turn
     {
     public:
-        explicit Turn(StoreQueue &queue)
-            : m_queue(queue)
+        explicit Turn(std::shared_ptr<StoreQueue> queue)
+            : m_queue(std::move(queue))
         {
         }
-        ~Turn() { m_queue.release(); }
+        ~Turn() { m_queue->release(); }
         Turn(const Turn &) = delete;
         Turn &operator=(const Turn &) = delete;
 
     private:
-        StoreQueue &m_queue;
+        std::shared_ptr<StoreQueue> m_queue;
     };
 
     Awaiter acquire() { return Awaiter{*this}; }
@@ -128,6 +129,7 @@ class ApiClient::PendingRefresh : public QObject
 public:
     bool done = false;
     bool succeeded = false;
+    quint64 generation = 0;
 Q_SIGNALS:
     void finished();
 };
@@ -200,7 +202,7 @@ ApiClient &ApiClient::instance()
 ApiClient::ApiClient(std::shared_ptr<SecureStore> store, QObject *parent)
     : QObject(parent)
     , m_store(std::move(store))
-    , m_storeQueue(std::make_unique<StoreQueue>())
+    , m_storeQueue(std::make_shared<StoreQueue>())
 {
 }
 
@@ -252,17 +254,21 @@ QUrl ApiClient::thumbnailUrl(qint64 memberId, const QString &accessToken) const
 
 QCoro::Task<bool> ApiClient::refreshAccessToken(QString refreshToken)
 {
-    if (QPointer<PendingRefresh> pending = m_pendingRefresh) {
+    // A refresh of an older session is no use to this one: its tokens will be dropped.
+    if (QPointer<PendingRefresh> pending = m_pendingRefresh; pending && pending->generation == m_sessionGeneration) {
         if (!pending->done)
             co_await qCoro(pending.data(), &PendingRefresh::finished);
         co_return pending && pending->succeeded;
     }
     auto *pending = new PendingRefresh;
+    pending->generation = m_sessionGeneration;
     m_pendingRefresh = pending;
+    QPointer<ApiClient> self(this);
     const bool succeeded = co_await performRefresh(std::move(refreshToken));
     pending->done = true;
     pending->succeeded = succeeded;
-    m_pendingRefresh = nullptr;
+    if (self && m_pendingRefresh == pending)
+        m_pendingRefresh = nullptr;
     Q_EMIT pending->finished();
     pending->deleteLater();
     co_return succeeded;
@@ -320,9 +326,11 @@ QCoro::Task<void> ApiClient::clearTokens()
 QCoro::Task<bool> ApiClient::storeTokens(quint64 generation, QString accessToken, std::optional<QString> refreshToken)
 {
     QPointer<ApiClient> self(this);
-    co_await m_storeQueue->acquire();
-    StoreQueue::Turn turn(*m_storeQueue);
-    if (generation != m_sessionGeneration)
+    const std::shared_ptr<SecureStore> store = m_store;
+    const std::shared_ptr<StoreQueue> queue = m_storeQueue;
+    co_await queue->acquire();
+    StoreQueue::Turn turn(queue);
+    if (!self || generation != m_sessionGeneration)
         co_return false;
     // Announced even when the second write fails: the first has changed the store already.
     bool written = false;
@@ -330,22 +338,24 @@ QCoro::Task<bool> ApiClient::storeTokens(quint64 generation, QString accessToken
         if (written && self)
             Q_EMIT tokensChanged();
     });
-    co_await m_store->write(QString::fromLatin1(kAccessTokenKey), accessToken);
+    co_await store->write(QString::fromLatin1(kAccessTokenKey), accessToken);
     written = true;
     if (refreshToken)
-        co_await m_store->write(QString::fromLatin1(kRefreshTokenKey), *refreshToken);
+        co_await store->write(QString::fromLatin1(kRefreshTokenKey), *refreshToken);
     co_return true;
 }
 
 QCoro::Task<bool> ApiClient::removeTokens(quint64 generation, std::optional<QString> onlyIfRefreshTokenIs)
 {
     QPointer<ApiClient> self(this);
-    co_await m_storeQueue->acquire();
-    StoreQueue::Turn turn(*m_storeQueue);
-    if (generation != m_sessionGeneration)
+    const std::shared_ptr<SecureStore> store = m_store;
+    const std::shared_ptr<StoreQueue> queue = m_storeQueue;
+    co_await queue->acquire();
+    StoreQueue::Turn turn(queue);
+    if (!self || generation != m_sessionGeneration)
         co_return false;
     if (onlyIfRefreshTokenIs) {
-        const auto stored = co_await m_store->read(QString::fromLatin1(kRefreshTokenKey));
+        const auto stored = co_await store->read(QString::fromLatin1(kRefreshTokenKey));
         if (stored && *stored != *onlyIfRefreshTokenIs)
             co_return false;
     }
@@ -354,7 +364,7 @@ QCoro::Task<bool> ApiClient::removeTokens(quint64 generation, std::optional<QStr
     std::exception_ptr firstFailure;
     for (const char *key : {kAccessTokenKey, kRefreshTokenKey}) {
         try {
-            co_await m_store->remove(QString::fromLatin1(key));
+            co_await store->remove(QString::fromLatin1(key));
         } catch (const std::exception &e) {
             qCWarning(lcNetwork) << "could not delete" << key << "from the protected store:" << e.what();
             if (!firstFailure)

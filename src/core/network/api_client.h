@@ -94,5 +94,5 @@ private:
     quint64 m_sessionGeneration = 0;
     // Token writes and deletions run one after another, each whole: a logout's deletion cannot
     // fall between the two writes of a refresh, whatever order the platform's store keeps.
-    std::unique_ptr<StoreQueue> m_storeQueue;
+    std::shared_ptr<StoreQueue> m_storeQueue;
 };
