@@ -251,6 +251,8 @@ CardLayout measureCardLayout(const CardPdfJob &job)
 QByteArray writeCardPdf(const CardPdfJob &job)
 {
     // Everything that can fail on bad input fails here, before a page exists.
+    if (const QString problem = cardLayoutRangeProblem(job.settings, job.content); !problem.isEmpty())
+        throw CardPdfError(problem);
     const std::vector<bool> modules = job.content.drawBarcode ? encodeCode128(job.cardNumber) : std::vector<bool>{};
     const std::shared_ptr<const PhotoSource> photo = PhotoSource::fromBytes(job.photoBytes);
     TextFaces faces(job);
