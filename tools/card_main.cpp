@@ -12,6 +12,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -33,12 +34,22 @@ void printError(const QString &message)
     std::fputs(("tesseladmin-card: " + message + '\n').toUtf8().constData(), stderr);
 }
 
+// No input of a card comes near this; a device or a runaway file would otherwise be read whole.
+constexpr qint64 kMaxInputBytes = 32 * 1024 * 1024;
+
 QByteArray readFile(const QString &path, const QString &what)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ToolError{QStringLiteral("تعذّر فتح %1 \"%2\": %3").arg(what, path, file.errorString())};
-    return file.readAll();
+    // Devices and pipes report no size, so the limit is kept while reading: one byte past it is
+    // enough to refuse.
+    const QByteArray bytes = file.read(kMaxInputBytes + 1);
+    if (bytes.size() > kMaxInputBytes)
+        throw ToolError{QStringLiteral("%1 \"%2\" أكبر من الحد المسموح به (32 ميجابايت)").arg(what, path)};
+    if (file.error() != QFileDevice::NoError)
+        throw ToolError{QStringLiteral("تعذّر قراءة %1 \"%2\": %3").arg(what, path, file.errorString())};
+    return bytes;
 }
 
 QJsonObject readJsonObject(const QString &path, const QString &what)
@@ -92,6 +103,12 @@ int run(const QCoreApplication &app)
     if (!parser.positionalArguments().isEmpty())
         throw ToolError{QStringLiteral("وسيط غير متوقع: %1").arg(parser.positionalArguments().constFirst()), 2};
 
+    // Only a file is ever replaced: a device, a pipe or a folder at the target is left alone.
+    const QString outputPath = parser.value(outputOption);
+    const QFileInfo output(outputPath);
+    if (output.exists() && !output.isFile())
+        throw ToolError{QStringLiteral("\"%1\" موجود وليس ملفًا عاديًا؛ اختر مسار ملف للبطاقة").arg(outputPath), 2};
+
     PrintSettings settings;
     if (parser.isSet(layoutOption))
         settings = PrintSettings::fromJson(readJsonObject(parser.value(layoutOption), QStringLiteral("ملف التخطيط")));
@@ -124,9 +141,9 @@ int run(const QCoreApplication &app)
     const QByteArray pdf = writeCardPdf(job);
 
     // Written beside the target and renamed over it at the end: a failed run leaves no half file.
-    QSaveFile out(parser.value(outputOption));
+    QSaveFile out(outputPath);
     if (!out.open(QIODevice::WriteOnly) || out.write(pdf) != pdf.size() || !out.commit())
-        throw ToolError{QStringLiteral("تعذّر كتابة \"%1\": %2").arg(parser.value(outputOption), out.errorString())};
+        throw ToolError{QStringLiteral("تعذّر كتابة \"%1\": %2").arg(outputPath, out.errorString())};
     return 0;
 }
 

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -83,6 +84,15 @@ public:
         return {double(logical.width) / PANGO_SCALE, double(logical.height) / PANGO_SCALE};
     }
 
+    // The shaped lines stay with the face; an editor dragging a size through many values must
+    // not make them grow without end.
+    TextFace &bounded()
+    {
+        if (m_layouts.size() > 256)
+            m_layouts.clear();
+        return *this;
+    }
+
 private:
     GObjectPtr m_fontMap;
     GObjectPtr m_context;
@@ -90,14 +100,42 @@ private:
     std::unordered_map<QString, GObjectPtr> m_layouts;
 };
 
+// Faces stay ready between cards: making a font map starts fontconfig and HarfBuzz over the font
+// file again (a thread and most of the time of a card), while the document itself is drawn anew
+// every time. Pango objects belong to one thread, so each thread keeps its own, with no lock.
+class FaceCache
+{
+public:
+    TextFace &face(const std::shared_ptr<const CardFont> &font)
+    {
+        std::erase_if(m_faces, [](const Entry &entry) { return entry.font.expired(); });
+        for (Entry &entry : m_faces) {
+            if (!entry.font.owner_before(font) && !font.owner_before(entry.font))
+                return entry.face->bounded();
+        }
+        m_faces.push_back({font, std::make_unique<TextFace>(*font)});
+        return *m_faces.back().face;
+    }
+
+private:
+    struct Entry
+    {
+        std::weak_ptr<const CardFont> font;
+        std::unique_ptr<TextFace> face;
+    };
+    std::vector<Entry> m_faces;
+};
+
+thread_local FaceCache t_faces;
+
 struct TextFaces
 {
     TextFaces(const CardPdfJob &job)
     {
         if (!job.boldFont || !job.mediumFont)
             throw CardPdfError(QStringLiteral("خطوط البطاقة غير محمّلة؛ تعذّر رسم النصوص"));
-        bold = std::make_unique<TextFace>(*job.boldFont);
-        medium = std::make_unique<TextFace>(*job.mediumFont);
+        bold = &t_faces.face(job.boldFont);
+        medium = &t_faces.face(job.mediumFont);
     }
 
     TextFace &of(CardFontRole role) { return role == CardFontRole::Bold ? *bold : *medium; }
@@ -107,8 +145,8 @@ struct TextFaces
         return [this](CardFontRole role, double sizePt, const QString &text) { return of(role).measure(sizePt, text); };
     }
 
-    std::unique_ptr<TextFace> bold;
-    std::unique_ptr<TextFace> medium;
+    TextFace *bold = nullptr;
+    TextFace *medium = nullptr;
 };
 
 cairo_status_t appendToBytes(void *closure, const unsigned char *data, unsigned int length)
@@ -134,25 +172,31 @@ void drawText(cairo_t *cr, TextFaces &faces, const CardTextBox &line)
 
 void drawPhoto(cairo_t *cr, const PhotoSource &photo, const QRectF &box)
 {
-    QImage pixels = photo.image; // shares the data; cairo only reads it
-    SurfacePtr surface(cairo_image_surface_create_for_data(
-        pixels.bits(), pixels.hasAlphaChannel() ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, pixels.width(),
-        pixels.height(), int(pixels.bytesPerLine())));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-        throw CardPdfError(QStringLiteral("تعذّر تجهيز صورة العضو للطباعة"));
+    SurfacePtr surface;
     if (photo.isJpeg) {
-        // The PDF then carries the JPEG as sent (DCTDecode) instead of re-encoded pixels.
+        // The PDF carries the JPEG as sent (DCTDecode), so the surface's own pixels are never
+        // used: one pixel stands for the whole picture and the JPEG fills its extent.
+        surface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));
         auto *copy = new QByteArray(photo.jpegBytes);
         cairo_surface_set_mime_data(surface.get(), CAIRO_MIME_TYPE_JPEG,
                                     reinterpret_cast<const unsigned char *>(copy->constData()),
                                     (unsigned long)copy->size(),
                                     [](void *data) { delete static_cast<QByteArray *>(data); }, copy);
+    } else {
+        // cairo only reads these pixels; taking bits() would copy the remembered image each time.
+        const QImage &pixels = photo.image;
+        surface.reset(cairo_image_surface_create_for_data(
+            const_cast<uchar *>(pixels.constBits()), pixels.hasAlphaChannel() ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+            pixels.width(), pixels.height(), int(pixels.bytesPerLine())));
     }
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        throw CardPdfError(QStringLiteral("تعذّر تجهيز صورة العضو للطباعة"));
+    const QSizeF sourceSize(cairo_image_surface_get_width(surface.get()), cairo_image_surface_get_height(surface.get()));
 
-    // stored pixels -> upright pixels -> covering rectangle on the page
+    // source pixels -> upright pixels -> covering rectangle on the page
     const QSizeF upright = photo.uprightSize();
     const QRectF target = coverRect(upright, box);
-    QTransform toPage = photo.uprightTransform();
+    QTransform toPage = photo.uprightTransform(sourceSize);
     toPage *= QTransform::fromScale(target.width() / upright.width(), target.height() / upright.height());
     toPage *= QTransform::fromTranslate(target.x(), target.y());
     cairo_matrix_t matrix;
@@ -166,8 +210,8 @@ void drawPhoto(cairo_t *cr, const PhotoSource &photo, const QRectF &box)
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_NONE);
     cairo_paint(cr);
     cairo_restore(cr);
-    // The PDF surface keeps a snapshot of what it needs; `pixels` may go once the page is done,
-    // which the caller guarantees by finishing the surface while the PhotoSource lives.
+    // The PDF surface keeps a snapshot of what it needs; the decoded pixels may go once the page
+    // is done, which the caller guarantees by finishing the surface while the PhotoSource lives.
 }
 
 void drawBarcode(cairo_t *cr, const std::vector<bool> &modules, const QRectF &box)
@@ -207,14 +251,18 @@ CardLayout measureCardLayout(const CardPdfJob &job)
 QByteArray writeCardPdf(const CardPdfJob &job)
 {
     // Everything that can fail on bad input fails here, before a page exists.
+    if (const QString problem = cardLayoutRangeProblem(job.settings, job.content); !problem.isEmpty())
+        throw CardPdfError(problem);
     const std::vector<bool> modules = job.content.drawBarcode ? encodeCode128(job.cardNumber) : std::vector<bool>{};
-    const PhotoSource photo = PhotoSource::fromBytes(job.photoBytes);
+    const std::shared_ptr<const PhotoSource> photo = PhotoSource::fromBytes(job.photoBytes);
     TextFaces faces(job);
     const CardLayout layout = layoutCard(job.settings, job.content, faces.measure());
     if (!(layout.pageSizePt.width() > 0) || !(layout.pageSizePt.height() > 0))
         throw CardPdfError(QStringLiteral("مقاس البطاقة في إعدادات الطباعة غير صالح"));
 
     QByteArray bytes;
+    // The embedded photo is most of the document; growing the buffer step by step would copy it again and again.
+    bytes.reserve(job.photoBytes.size() + 64 * 1024);
     SurfacePtr surface(cairo_pdf_surface_create_for_stream(appendToBytes, &bytes, layout.pageSizePt.width(),
                                                            layout.pageSizePt.height()));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
@@ -231,7 +279,7 @@ QByteArray writeCardPdf(const CardPdfJob &job)
             drawText(cr.get(), faces, *layout.groupLine);
         if (layout.renewalLine)
             drawText(cr.get(), faces, *layout.renewalLine);
-        drawPhoto(cr.get(), photo, layout.photoBox);
+        drawPhoto(cr.get(), *photo, layout.photoBox);
         if (layout.barcodeBox)
             drawBarcode(cr.get(), modules, *layout.barcodeBox);
         cairo_show_page(cr.get());

@@ -6,26 +6,31 @@
 #include <QSize>
 #include <QTransform>
 
+#include <memory>
+
 // The member's photo as the card writer needs it. A JPEG keeps its bytes so the PDF can embed
-// them unchanged (no second lossy pass); its pixels stay as stored and `orientation` says how to
-// turn them upright. Any other image type is decoded and already upright.
+// them unchanged (no second lossy pass, and no decoding here: the reader of the PDF decodes it);
+// its pixels stay as stored and `orientation` says how to turn them upright. Any other image type
+// is decoded once and already upright.
 struct PhotoSource
 {
     bool isJpeg = false;
     QByteArray jpegBytes;
-    // Pixels as stored in the file (not yet turned), premultiplied ARGB or RGB32. For a JPEG this
-    // is a reduced decode: it proves the whole file reads, and is what cairo would fall back to;
-    // the document itself carries the JPEG at its full size.
+    // Other image types only: the decoded, upright pixels, premultiplied ARGB or RGB32.
     QImage image;
-    // The size of the picture as stored in the file, whatever size `image` was decoded at.
+    // The size of the picture as stored in the file.
     QSize fullSize;
     QImageIOHandler::Transformations orientation = QImageIOHandler::TransformationNone;
 
-    // Throws CardPdfError (Arabic) when the bytes are no image that can be read.
-    [[nodiscard]] static PhotoSource fromBytes(const QByteArray &bytes);
+    // The photo checked and made ready for drawing. The check (structure, completeness, size) is
+    // done once for given bytes and remembered while the same bytes come back: the preview
+    // regenerates the card on every change with the photo it fetched once. Throws CardPdfError
+    // (Arabic) when the bytes are no image, an incomplete one, or one too large to print.
+    [[nodiscard]] static std::shared_ptr<const PhotoSource> fromBytes(const QByteArray &bytes);
 
     // The size once turned upright (width and height swap for the quarter turns).
     [[nodiscard]] QSize uprightSize() const;
-    // Maps pixel coordinates of `image` to upright coordinates at the full size.
-    [[nodiscard]] QTransform uprightTransform() const;
+    // Maps coordinates of a source image of `sourceSize` that stands for the stored picture to
+    // upright coordinates at the full size.
+    [[nodiscard]] QTransform uprightTransform(const QSizeF &sourceSize) const;
 };

@@ -12,6 +12,9 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -104,6 +107,14 @@ CardPrintData sampleData(const QByteArray &photo)
 }
 
 constexpr double kPt = 72.0 / 2.54;
+
+QByteArray fixture(const QString &name)
+{
+    QFile file(QStringLiteral(TESSEL_FIXTURES_DIR "/photos/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return file.readAll();
+}
 
 // QCoro::waitFor never returns when the task throws, so the failure is caught inside a coroutine
 // and thrown again once the wait is over.
@@ -482,6 +493,11 @@ private Q_SLOTS:
         QTest::newRow("photo is text") << QByteArray("this is not an image") << "123456" << "صورة";
         QTest::newRow("photo is a cut JPEG header") << QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) << "123456" << "صورة";
         QTest::newRow("no photo") << QByteArray() << "123456" << "صورة";
+        QTest::newRow("JPEG cut in half") << fixture("cut-in-half.jpg") << "123456" << "غير مكتملة";
+        QTest::newRow("JPEG header without image data") << fixture("header-only.jpg") << "123456" << "غير مكتملة";
+        QTest::newRow("tiny JPEG claiming 30000 x 30000") << fixture("claims-30000px.jpg") << "123456" << "12000";
+        QTest::newRow("PNG cut in half") << fixture("cut-in-half.png") << "123456" << "غير مكتملة";
+        QTest::newRow("PNG claiming 30000 x 30000") << fixture("claims-30000px.png") << "123456" << "12000";
         QTest::newRow("arabic digits") << QByteArray("good") << QStringLiteral("١٢٣٤٥٦") << "Code 128";
         QTest::newRow("accented letter") << QByteArray("good") << QStringLiteral("12Ä34") << "Code 128";
     }
@@ -502,6 +518,63 @@ private Q_SLOTS:
         // A number the barcode cannot carry still prints when the barcode is off.
         if (goodPhoto)
             QVERIFY(!generate(cardNumber, sampleData(m_photo), false).isEmpty());
+    }
+
+    void layoutOutOfRangeIsRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("barcode");
+        QTest::addColumn<QString>("needle"); // empty: the card is drawn
+
+        QTest::newRow("page width 1e-300") << "widthCm" << 1e-300 << false << "عرض الكرت";
+        QTest::newRow("page height under 0.1 cm") << "heightCm" << 0.05 << false << "ارتفاع الكرت";
+        QTest::newRow("page width over 100 cm") << "widthCm" << 150.0 << false << "عرض الكرت";
+        QTest::newRow("photo width 0") << "photoWidthCm" << 0.0 << false << "عرض الصورة";
+        QTest::newRow("photo height negative") << "photoHeightCm" << -2.0 << false << "ارتفاع الصورة";
+        QTest::newRow("name width 0.01 cm") << "nameWidthCm" << 0.01 << false << "عرض الاسم";
+        QTest::newRow("name font 0") << "nameFontSize" << 0.0 << false << "حجم خط الاسم";
+        QTest::newRow("name font negative") << "nameFontSize" << -3.0 << false << "حجم خط الاسم";
+        QTest::newRow("name font 1e12") << "nameFontSize" << 1e12 << false << "حجم خط الاسم";
+        QTest::newRow("number font 0.5") << "groupFontSize" << 0.5 << false << "حجم خط رقم العضوية";
+        QTest::newRow("number width 200 cm") << "groupWidthCm" << 200.0 << false << "عرض رقم العضوية";
+        QTest::newRow("renewal font 201") << "renewalFontSize" << 201.0 << false << "حجم خط تاريخ التجديد";
+        QTest::newRow("barcode height 0.05 cm, barcode on") << "barcodeHeightCm" << 0.05 << true << "ارتفاع الباركود";
+        QTest::newRow("barcode width 0, barcode off") << "barcodeWidthCm" << 0.0 << false << "";
+        QTest::newRow("font 1 pt") << "nameFontSize" << 1.0 << false << "";
+        QTest::newRow("font 200 pt") << "groupFontSize" << 200.0 << false << "";
+        QTest::newRow("page 0.1 cm high") << "heightCm" << 0.1 << false << "";
+        QTest::newRow("barcode 100 cm wide") << "barcodeWidthCm" << 100.0 << true << "";
+    }
+
+    void layoutOutOfRangeIsRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(double, value);
+        QFETCH(bool, barcode);
+        QFETCH(QString, needle);
+        m_controller->updateSettings({{field, value}});
+        const auto restore = qScopeGuard([this] { m_controller->resetToDefaults(); });
+        QString failure;
+        QByteArray pdf;
+        try {
+            pdf = generate("123456", sampleData(m_photo), barcode);
+        } catch (const CardPdfError &error) {
+            failure = error.message();
+        }
+        if (needle.isEmpty()) {
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            QVERIFY(QString::fromUtf8(run("pdfinfo", {save(pdf)}).out).contains(QRegularExpression("Pages:\\s+1\\n")));
+        } else {
+            QVERIFY2(failure.contains(needle), qPrintable(failure));
+            QVERIFY(failure.contains(QString::number(value, 'g', 6)));
+            QVERIFY(pdf.isEmpty());
+        }
+        // The layout itself is kept as it was stored; only drawing from it is refused.
+        QCOMPARE(m_controller->settings().toJson().value(field).toDouble(), value);
+        const std::optional<QString> stored = SettingsStore::instance().text("print_settings");
+        QVERIFY(stored);
+        QCOMPARE(QJsonDocument::fromJson(stored->toUtf8()).object().value(field).toDouble(), value);
     }
 
     void photoCoversTextAndBarcodeCoversAll()

@@ -3,12 +3,15 @@
 // left untouched).
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -139,6 +142,13 @@ private Q_SLOTS:
         QTest::newRow("number Code 128 cannot carry") << "bad-number" << "Code 128";
         QTest::newRow("unknown language") << "bad-language" << "fr";
         QTest::newRow("no output given") << "no-output" << "-o";
+        QTest::newRow("photo cut in half") << "cut-photo" << "غير مكتملة";
+        QTest::newRow("photo claiming 30000 px") << "huge-photo" << "12000";
+        QTest::newRow("photo over 32 MiB") << "big-photo" << "32";
+        QTest::newRow("photo read from a device") << "device-photo" << "32";
+        QTest::newRow("print data read from a device") << "device-data" << "32";
+        QTest::newRow("layout font size 0") << "layout-range" << "حجم خط الاسم";
+        QTest::newRow("layout card 1e-300 cm wide") << "layout-width" << "عرض الكرت";
     }
 
     void badInputWritesNothing()
@@ -167,6 +177,23 @@ private Q_SLOTS:
             number = QStringLiteral("١٢٣٤");
         else if (case_ == "bad-language")
             extra << "--language" << "fr";
+        else if (case_ == "cut-photo")
+            photoPath = QStringLiteral(TESSEL_FIXTURES_DIR "/photos/cut-in-half.jpg");
+        else if (case_ == "huge-photo")
+            photoPath = QStringLiteral(TESSEL_FIXTURES_DIR "/photos/claims-30000px.jpg");
+        else if (case_ == "big-photo") {
+            // A good JPEG followed by 33 MiB of nothing (a sparse file: no disk space used).
+            photoPath = photo();
+            QFile big(photoPath);
+            QVERIFY(big.open(QIODevice::ReadWrite) && big.resize(33 * 1024 * 1024));
+        } else if (case_ == "device-photo")
+            photoPath = "/dev/zero";
+        else if (case_ == "device-data")
+            data = "/dev/zero";
+        else if (case_ == "layout-range")
+            extra << "--layout" << file("range-layout.json", R"({"nameFontSize": 0})");
+        else if (case_ == "layout-width")
+            extra << "--layout" << file("width-layout.json", R"({"widthCm": 1e-300})");
 
         // An earlier card at the target stays as it was; a fresh target is not created.
         const QString existing = file("existing.pdf", "earlier card");
@@ -185,6 +212,42 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(fresh));
         // No temporary file is left behind either.
         QCOMPARE(QDir(m_dir.path()).entryList({"*.pdf*"}, QDir::Files).filter(case_).size(), 0);
+    }
+
+    void targetThatIsNoFileIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << "fifo";
+        QTest::newRow("link to a named pipe") << "link";
+        QTest::newRow("folder") << "folder";
+    }
+
+    void targetThatIsNoFileIsLeftAlone()
+    {
+        QFETCH(QString, kind);
+        const QString pipe = m_dir.filePath("pipe-" + kind);
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QString target = pipe;
+        if (kind == "link") {
+            target = m_dir.filePath("link-to-pipe");
+            QVERIFY(QFile::link(pipe, target));
+        } else if (kind == "folder") {
+            target = m_dir.filePath("folder");
+            QVERIFY(QDir().mkpath(target));
+        }
+
+        const Result result = tool({"--print-data", file("data.json", kPrintData), "--photo", photo(), "--card-number",
+                                    "1234567890", "-o", target});
+        QVERIFY(result.exitCode != 0);
+        QVERIFY2(result.err.contains("ليس ملفًا عاديًا"), qPrintable(result.err));
+        // The pipe is still a pipe (a device node, for root, would still be the device).
+        struct stat info{};
+        QCOMPARE(::lstat(QFile::encodeName(pipe).constData(), &info), 0);
+        QVERIFY(S_ISFIFO(info.st_mode));
+        if (kind == "link")
+            QVERIFY(QFileInfo(target).isSymLink());
+        if (kind == "folder")
+            QVERIFY(QFileInfo(target).isDir());
     }
 };
 
