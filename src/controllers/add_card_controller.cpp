@@ -1,0 +1,102 @@
+#include "controllers/add_card_controller.h"
+
+#include "app/service_registry.h"
+#include "app/toast_center.h"
+#include "controllers/serial_port_controller.h"
+#include "core/utils/logging.h"
+
+namespace {
+const QString kErrorTitle = QStringLiteral("خطأ");
+}
+
+AddCardController::AddCardController(qint64 memberId, AddAction addAction, SerialPortController *serialController,
+                                     ToastCenter &toasts, QObject *parent)
+    : Controller(parent)
+    , m_memberId(memberId)
+    , m_addAction(std::move(addAction))
+    , m_serialController(serialController)
+    , m_toasts(toasts)
+{
+}
+
+AddCardController::AddCardController(qint64 memberId, AddAction addAction)
+    : AddCardController(memberId, std::move(addAction), ServiceRegistry::instance().find<SerialPortController>(),
+                        ToastCenter::instance())
+{
+}
+
+AddCardController *AddCardController::open(ServiceRegistry &registry, qint64 memberId, AddAction addAction)
+{
+    // Its start hook loads the saved port and starts reading it when it is present.
+    SerialPortController *serial = registry.put<SerialPortController>();
+    // A controller left from an earlier dialog would carry another member.
+    registry.remove<AddCardController>();
+    auto *controller = registry.put<AddCardController>(std::make_unique<AddCardController>(
+        memberId, std::move(addAction), serial, ToastCenter::instance()));
+    if (serial->selectedPort() && !serial->isListening())
+        serial->startListening();
+    return controller;
+}
+
+QCoro::Task<bool> AddCardController::addCard(QString typedText)
+{
+    if (m_isAdding) // a second press before the first has ended
+        co_return false;
+
+    const QString readNumber = m_serialController ? m_serialController->cardNumber() : QString();
+    const QString number = !readNumber.isEmpty() ? readNumber : typedText.trimmed();
+    if (number.size() < kMinimumLength) {
+        m_toasts.show(kErrorTitle, QStringLiteral("رقم الكرت يجب أن يكون 6 أرقام على الأقل"), ToastCenter::Kind::Info,
+                      ToastCenter::Position::Bottom);
+        co_return false;
+    }
+
+    setIsAdding(true);
+    // The dialog may be closed while the action runs, and this controller and the reader's with
+    // it; the action still ends, reloads the list and reports.
+    QPointer<AddCardController> self(this);
+    QPointer<SerialPortController> serial = m_serialController;
+    ToastCenter &toasts = m_toasts;
+    const AddAction action = m_addAction;
+    std::optional<QString> failure;
+    if (!action) {
+        failure = QStringLiteral("لا يمكن إضافة الكرت الآن");
+        qCWarning(lcApp) << "add-card dialog opened without an add action";
+    } else {
+        failure = co_await action(m_memberId, number);
+    }
+
+    if (!failure) {
+        if (serial)
+            serial->clearCardNumber();
+        if (self)
+            Q_EMIT self->closeRequested();
+        toasts.show(QStringLiteral("نجاح"), QStringLiteral("تم إضافة الكرت بنجاح"), ToastCenter::Kind::Success,
+                    ToastCenter::Position::Bottom);
+    } else {
+        toasts.show(kErrorTitle, failureText(*failure), ToastCenter::Kind::Failure, ToastCenter::Position::Bottom);
+    }
+    if (self)
+        self->setIsAdding(false);
+    co_return !failure;
+}
+
+QCoro::QmlTask AddCardController::addCardAsync(const QString &typedText)
+{
+    return addCard(typedText);
+}
+
+QString AddCardController::failureText(const QString &failure)
+{
+    QString text = failure;
+    text.remove(QStringLiteral("Exception:"));
+    return text.trimmed();
+}
+
+void AddCardController::setIsAdding(bool value)
+{
+    if (m_isAdding == value)
+        return;
+    m_isAdding = value;
+    Q_EMIT isAddingChanged();
+}

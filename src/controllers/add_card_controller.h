@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/controller.h"
+#include "controllers/serial_port_controller.h"
+
+#include <QCoroQmlTask>
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class ServiceRegistry;
+class ToastCenter;
+
+// The add-card dialog's controller: checks the number, runs the add action the member detail
+// screen gave the dialog, and reports the outcome in toasts at the bottom of the window.
+class AddCardController : public Controller
+{
+    Q_OBJECT
+    /// The member the card is added to.
+    Q_PROPERTY(qint64 memberId READ memberId CONSTANT)
+    /// The add action is running (both dialog buttons are disabled).
+    Q_PROPERTY(bool isAdding READ isAdding NOTIFY isAddingChanged)
+    /// The card reader the dialog shows; null when none was registered.
+    Q_PROPERTY(SerialPortController *serialController READ serialController CONSTANT)
+
+public:
+    // Adds the card to the member and reloads his card list. Completes with nullopt when the
+    // card was added, otherwise with the text that says why not.
+    using AddAction = std::function<QCoro::Task<std::optional<QString>>(qint64 memberId, QString cardNumber)>;
+
+    static constexpr int kMinimumLength = 6;
+
+    AddCardController(qint64 memberId, AddAction addAction, SerialPortController *serialController,
+                      ToastCenter &toasts, QObject *parent = nullptr);
+    // The card reader is looked up in the service registry, the toasts are the window's.
+    AddCardController(qint64 memberId, AddAction addAction);
+
+    // What opening the dialog does, in order: registers a card reader controller unless one is
+    // registered (it then reselects the saved port), registers a new AddCardController and starts
+    // the reader when a port is chosen but not being read. Call it inside the dialog's registry
+    // scope, so that closing the dialog removes both again (which stops the reader and closes the
+    // port).
+    static AddCardController *open(ServiceRegistry &registry, qint64 memberId, AddAction addAction);
+
+    [[nodiscard]] qint64 memberId() const { return m_memberId; }
+    [[nodiscard]] bool isAdding() const { return m_isAdding; }
+    [[nodiscard]] SerialPortController *serialController() const { return m_serialController; }
+
+    // Validates and adds the number: the reader's number when there is one, else the typed text
+    // trimmed. True when the card was added. Never fails outward.
+    QCoro::Task<bool> addCard(QString typedText);
+    Q_INVOKABLE QCoro::QmlTask addCardAsync(const QString &typedText);
+
+    // The failure's text as the toast shows it: every "Exception:" taken out.
+    [[nodiscard]] static QString failureText(const QString &failure);
+
+Q_SIGNALS:
+    void isAddingChanged();
+    // The card was added: the dialog closes.
+    void closeRequested();
+
+private:
+    void setIsAdding(bool value);
+
+    qint64 m_memberId;
+    AddAction m_addAction;
+    QPointer<SerialPortController> m_serialController;
+    ToastCenter &m_toasts;
+    bool m_isAdding = false;
+};
