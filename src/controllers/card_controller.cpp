@@ -111,7 +111,13 @@ QCoro::Task<void> CardController::fetchCards(qint64 memberId)
     const quint64 ticket = ++m_lastFetch;
     m_memberId = memberId;
     QPointer<CardController> self(this);
-    beginOperation();
+    // The newest fetch holds one share of the loading flag; a fetch that is overtaken hands its
+    // share on, so its late answer can neither end the loading of the newer one nor keep the flag
+    // up after the newer one has ended.
+    if (!m_fetchRunning) {
+        m_fetchRunning = true;
+        beginOperation();
+    }
     setError(QString());
 
     std::optional<QList<CardModel>> found;
@@ -132,11 +138,13 @@ QCoro::Task<void> CardController::fetchCards(qint64 memberId)
         // A newer fetch was sent meanwhile (most likely for another member): its answer decides
         // what the screen shows, this one would put the wrong member's cards there.
         qCDebug(lcMembers) << "dropped a late card list of member" << memberId;
-    } else if (found) {
-        m_cards->setCards(std::move(*found));
-    } else {
-        setError(failure);
+        co_return;
     }
+    if (found)
+        m_cards->setCards(std::move(*found));
+    else
+        setError(failure);
+    m_fetchRunning = false;
     endOperation();
 }
 

@@ -108,6 +108,7 @@ private:
     // Operations share the one loading flag; it stays up while any of them runs, so a slow
     // answer for one member cannot end the loading state of another member's fetch.
     int m_running = 0;
+    bool m_fetchRunning = false;
     // Fetches are numbered as they are sent; only the newest may change the list or `error`.
     quint64 m_lastFetch = 0;
     std::optional<qint64> m_memberId;
