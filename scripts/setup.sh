@@ -9,6 +9,8 @@ PACKAGES=(
   # Qt 6 toolkit and QML modules the screens use
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-pdf-dev qt6-httpserver-dev qt6-websockets-dev qt6-qpa-plugins qt6-svg-dev
+  # photo picker: WebP and TIFF photos
+  qt6-image-formats-plugins
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtquick-dialogs
   qml6-module-qtquick-shapes qml6-module-qtqml-workerscript qml6-module-qtcore

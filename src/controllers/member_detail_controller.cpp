@@ -1,0 +1,394 @@
+#include "controllers/member_detail_controller.h"
+
+#include "app/service_registry.h"
+#include "app/toast_center.h"
+#include "controllers/card_controller.h"
+#include "core/network/api_client.h"
+#include "core/utils/date_format.h"
+#include "core/utils/json_reader.h"
+#include "core/utils/logging.h"
+
+#include <QDateTime>
+
+namespace {
+
+const QString kDone = QStringLiteral("تم");
+const QString kFailed = QStringLiteral("خطأ");
+
+QString statusText(const QString &status)
+{
+    if (status == QLatin1String("active"))
+        return QStringLiteral("نشط");
+    if (status == QLatin1String("suspended"))
+        return QStringLiteral("موقوف");
+    return QStringLiteral("ملغي");
+}
+
+// The thumbnail address with a stamp that changes on every call, so that a new photo is fetched
+// from the server and never taken from an image cache that still holds the old one. Two calls in
+// the same millisecond still get different stamps.
+QUrl stampedThumbnail(const ApiClient &api, qint64 memberId, const QString &token)
+{
+    static qint64 lastStamp = 0;
+    lastStamp = std::max(QDateTime::currentMSecsSinceEpoch(), lastStamp + 1);
+    QUrl url = api.thumbnailUrl(memberId, token);
+    url.setQuery(url.query(QUrl::FullyEncoded) + QStringLiteral("&ts=%1").arg(lastStamp), QUrl::StrictMode);
+    return url;
+}
+
+CardController *registeredCards()
+{
+    return ServiceRegistry::instance().find<CardController>();
+}
+
+} // namespace
+
+MemberDetailController::MemberDetailController(QObject *parent)
+    : QObject(parent)
+    , m_api(ApiClient::instance())
+    , m_cards(registeredCards())
+{
+    if (!m_cards) {
+        // Start-up registers the card controller before any screen exists; without it the
+        // screen still works, only without the admin's permissions.
+        qCWarning(lcMembers) << "member details opened without a registered card controller";
+        m_ownCards = std::make_unique<CardController>();
+        m_cards = m_ownCards.get();
+    }
+    connect(m_cards, &CardController::isLoadingChanged, this, &MemberDetailController::updateCardsState);
+    connect(m_cards, &CardController::errorChanged, this, &MemberDetailController::updateCardsState);
+    connect(m_cards->cardList(), &CardListModel::countChanged, this, &MemberDetailController::updateCardsState);
+    updateCardsState();
+}
+
+MemberDetailController::MemberDetailController(ApiClient &api, CardController &cards, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_cards(&cards)
+{
+    connect(m_cards, &CardController::isLoadingChanged, this, &MemberDetailController::updateCardsState);
+    connect(m_cards, &CardController::errorChanged, this, &MemberDetailController::updateCardsState);
+    connect(m_cards->cardList(), &CardListModel::countChanged, this, &MemberDetailController::updateCardsState);
+    updateCardsState();
+}
+
+MemberDetailController::~MemberDetailController() = default;
+
+QList<MemberInfoRow> MemberDetailController::infoRows() const
+{
+    if (!m_member)
+        return {};
+    const MemberModel &member = *m_member;
+    QList<MemberInfoRow> rows;
+    rows.append({QStringLiteral("الاسم"), member.fullName()});
+    rows.append({QStringLiteral("الرقم القومي"), member.nationalId()});
+    if (member.groupName())
+        rows.append({QStringLiteral("المجموعة"), *member.groupName()});
+    if (member.primaryPhone())
+        rows.append({QStringLiteral("الهاتف"), *member.primaryPhone()});
+    rows.append({QStringLiteral("الحالة"), statusText(member.status())});
+    // Shown as the server sent it; an empty text still shows the line with an empty value.
+    if (member.renewalDate())
+        rows.append({QStringLiteral("تاريخ التجديد"), *member.renewalDate()});
+    return rows;
+}
+
+QList<DataQualityIssue> MemberDetailController::warnings() const
+{
+    return m_member ? m_member->dataQualityIssues() : QList<DataQualityIssue>();
+}
+
+QString MemberDetailController::warningTitle() const
+{
+    const int count = warningCount();
+    if (count == 0)
+        return {};
+    // Western digits, as the office writes numbers; the word agrees with one or more.
+    const QString word = count == 1 ? QStringLiteral("بيانة") : QStringLiteral("بيانات");
+    return QStringLiteral("تنبيه — %1 %2 غير مكتملة").arg(QString::number(count), word);
+}
+
+MemberDetailController::CardsState MemberDetailController::cardsState() const
+{
+    return m_cardsState;
+}
+
+bool MemberDetailController::isInitialLoading() const
+{
+    return m_isInitialLoading;
+}
+
+void MemberDetailController::updateCardsState()
+{
+    CardsState state = CardsState::Listed;
+    bool initial = false;
+    if (m_cards) {
+        if (m_cards->isLoading())
+            state = CardsState::Loading;
+        else if (!m_cards->error().isEmpty())
+            state = CardsState::Failed;
+        else if (m_cards->cards().isEmpty())
+            state = CardsState::Empty;
+        initial = m_cards->isLoading() && m_cards->cards().isEmpty();
+    }
+    if (state == m_cardsState && initial == m_isInitialLoading)
+        return;
+    m_cardsState = state;
+    m_isInitialLoading = initial;
+    Q_EMIT cardsStateChanged();
+}
+
+void MemberDetailController::setMember(std::optional<MemberModel> member)
+{
+    if (m_member == member)
+        return;
+    m_member = std::move(member);
+    Q_EMIT memberChanged();
+}
+
+void MemberDetailController::setPhotoUrl(const QUrl &url)
+{
+    if (m_photoUrl == url)
+        return;
+    m_photoUrl = url;
+    Q_EMIT photoUrlChanged();
+}
+
+void MemberDetailController::setIsUploadingPhoto(bool value)
+{
+    if (m_isUploadingPhoto == value)
+        return;
+    m_isUploadingPhoto = value;
+    Q_EMIT isUploadingPhotoChanged();
+}
+
+void MemberDetailController::setIsFetchingPrintData(bool value)
+{
+    if (m_isFetchingPrintData == value)
+        return;
+    m_isFetchingPrintData = value;
+    Q_EMIT isFetchingPrintDataChanged();
+}
+
+QString MemberDetailController::formatDate(const QString &text) const
+{
+    return formatDisplayDate(text);
+}
+
+void MemberDetailController::open(const MemberModel &member)
+{
+    QCoro::connect(load(member), this, [] { });
+}
+
+QCoro::Task<void> MemberDetailController::load(MemberModel member)
+{
+    if (m_member && m_member->id() == member.id())
+        co_return;
+    const quint64 generation = ++m_generation;
+    setMember(member);
+    setPhotoUrl({});
+    setIsUploadingPhoto(false);
+
+    // The three loads run side by side; none waits for another.
+    QCoro::Task<void> full = loadFullDetail(generation, member);
+    QCoro::Task<void> photo = loadPhotoUrl(generation, member.id());
+    std::optional<QCoro::Task<void>> cardList;
+    if (m_cards)
+        cardList.emplace(m_cards->fetchCards(member.id()));
+    co_await std::move(full);
+    co_await std::move(photo);
+    if (cardList)
+        co_await std::move(*cardList);
+}
+
+QCoro::Task<void> MemberDetailController::loadFullDetail(quint64 generation, MemberModel shown)
+{
+    // A record with any file counted is already the full one; a search result carries none.
+    if (shown.identityFilesCount() > 0 || shown.membershipFilesCount() > 0 || shown.installmentFilesCount() > 0)
+        co_return;
+    QPointer<MemberDetailController> self(this);
+    ApiClient &api = m_api;
+    try {
+        const ApiResponse response = co_await api.client().get(QStringLiteral("/users/%1").arg(shown.id()));
+        if (!self || !isShown(generation))
+            co_return;
+        setMember(MemberModel::fromJson(JsonReader::requireObject(response.data, QStringLiteral("member"))));
+    } catch (const std::exception &e) {
+        // The search record stays; its warnings are then computed from it, which is still true
+        // of what the admin sees.
+        qCDebug(lcMembers) << "full record of member" << shown.id() << "not loaded:" << e.what();
+    }
+}
+
+QCoro::Task<void> MemberDetailController::loadPhotoUrl(quint64 generation, qint64 memberId)
+{
+    QPointer<MemberDetailController> self(this);
+    ApiClient &api = m_api;
+    std::optional<QString> token;
+    try {
+        token = co_await api.getAccessToken();
+    } catch (const std::exception &e) {
+        qCInfo(lcMembers) << "could not read the access token for the photo:" << e.what();
+    }
+    // Without a token the frame keeps showing that it is loading.
+    if (!self || !isShown(generation) || !token || token->isEmpty() || !api.isInitialised())
+        co_return;
+    setPhotoUrl(stampedThumbnail(api, memberId, *token));
+}
+
+QCoro::Task<void> MemberDetailController::refreshPhoto(quint64 generation, qint64 memberId)
+{
+    setPhotoUrl({});
+    co_await loadPhotoUrl(generation, memberId);
+}
+
+QCoro::Task<bool> MemberDetailController::runCardAction(CardAction action, qint64 cardId)
+{
+    if (!m_member || !m_cards)
+        co_return false;
+    const qint64 memberId = m_member->id();
+    const quint64 generation = m_generation;
+    QPointer<MemberDetailController> self(this);
+    QPointer<CardController> cards = m_cards;
+
+    bool succeeded = false;
+    QString done;
+    switch (action) {
+    case CardAction::Delete:
+        succeeded = co_await cards->deleteCard(cardId, memberId);
+        done = QStringLiteral("تم حذف الكرت");
+        break;
+    case CardAction::Disable:
+        succeeded = co_await cards->disableCard(cardId, memberId);
+        done = QStringLiteral("تم تعطيل الكرت");
+        break;
+    case CardAction::Reactivate:
+        succeeded = co_await cards->reactivateCard(cardId, memberId);
+        done = QStringLiteral("تم إعادة تفعيل الكرت");
+        break;
+    }
+    if (!succeeded || !cards)
+        co_return succeeded;
+    // On this member's screen a failed reload shows its message in place of the list, and a toast
+    // saying all went well would contradict it. On another member's screen the message there is
+    // not about this action, which did succeed.
+    const bool replaced = !self || !self->isShown(generation);
+    if (replaced || cards->error().isEmpty())
+        ToastCenter::instance().show(kDone, done, ToastCenter::Kind::Success);
+    co_return succeeded;
+}
+
+QCoro::QmlTask MemberDetailController::runCardActionAsync(CardAction action, qint64 cardId)
+{
+    return runCardAction(action, cardId);
+}
+
+CardActionPrompt MemberDetailController::prompt(CardAction action, const QString &cardNumber) const
+{
+    switch (action) {
+    case CardAction::Delete:
+        return {QStringLiteral("حذف الكرت"), QStringLiteral("هل أنت متأكد من حذف الكرت %1 نهائياً؟").arg(cardNumber),
+                QStringLiteral("حذف"), DataQualityIssue::red()};
+    case CardAction::Disable:
+        return {QStringLiteral("تعطيل الكرت"), QStringLiteral("هل أنت متأكد من تعطيل الكرت %1؟").arg(cardNumber),
+                QStringLiteral("تعطيل"), DataQualityIssue::orange()};
+    case CardAction::Reactivate:
+        return {QStringLiteral("إعادة تفعيل الكرت"),
+                QStringLiteral("هل أنت متأكد من إعادة تفعيل الكرت %1؟").arg(cardNumber), QStringLiteral("إعادة تفعيل"),
+                CardListModel::activeColor()};
+    }
+    return {};
+}
+
+QCoro::Task<bool> MemberDetailController::addCard(QString cardNumber)
+{
+    if (!m_member || !m_cards)
+        co_return false;
+    co_return co_await m_cards->addCard(cardNumber, m_member->id());
+}
+
+QCoro::QmlTask MemberDetailController::addCardAsync(const QString &cardNumber)
+{
+    return addCard(cardNumber);
+}
+
+QCoro::Task<void> MemberDetailController::openPrintPreview(QString cardNumber, std::optional<QString> createDate)
+{
+    if (!m_member || !m_cards)
+        co_return;
+    const qint64 memberId = m_member->id();
+    const quint64 generation = m_generation;
+    QPointer<MemberDetailController> self(this);
+    QPointer<CardController> cards = m_cards;
+
+    setIsFetchingPrintData(true);
+    std::optional<CardPrintDataModel> data;
+    try {
+        data = co_await cards->fetchPrintData(memberId);
+    } catch (const std::exception &e) {
+        qCWarning(lcMembers).noquote() << QStringLiteral("Error fetching print data: ") + QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    setIsFetchingPrintData(false);
+    if (!isShown(generation))
+        co_return;
+    if (!data) {
+        ToastCenter::instance().show(kFailed, QStringLiteral("فشل في تحميل بيانات الطباعة"),
+                                     ToastCenter::Kind::Failure);
+        co_return;
+    }
+    Q_EMIT printPreviewRequested(QVariant::fromValue(*data), cardNumber,
+                                 createDate ? QVariant(*createDate) : QVariant());
+    // Until the print preview exists, the admin at least sees the membership number the card
+    // would carry.
+    ToastCenter::instance().show(QStringLiteral("رقم العضوية"),
+                                 data->buildGroupId(QStringLiteral("en"), true, true, true, true));
+}
+
+QCoro::QmlTask MemberDetailController::openPrintPreviewAsync(const QString &cardNumber, const QVariant &createDate)
+{
+    std::optional<QString> date;
+    if (createDate.isValid() && !createDate.isNull())
+        date = createDate.toString();
+    return openPrintPreview(cardNumber, date);
+}
+
+QCoro::Task<bool> MemberDetailController::uploadPhoto(QByteArray bytes)
+{
+    if (!m_member)
+        co_return false;
+    const qint64 memberId = m_member->id();
+    const quint64 generation = m_generation;
+    QPointer<MemberDetailController> self(this);
+    ApiClient &api = m_api;
+
+    setIsUploadingPhoto(true);
+    bool succeeded = false;
+    try {
+        // PNG bytes under a ".jpg" name: the server takes the name as given and reads the image
+        // itself.
+        succeeded = co_await api.uploadPhoto(memberId, std::move(bytes), QStringLiteral("photo_%1.jpg").arg(memberId));
+    } catch (const std::exception &e) {
+        qCInfo(lcMembers) << "photo upload of member" << memberId << "failed:" << e.what();
+    }
+    if (self && self->isShown(generation))
+        self->setIsUploadingPhoto(false);
+
+    if (!succeeded) {
+        ToastCenter::instance().show(kFailed, QStringLiteral("فشل رفع الصورة"), ToastCenter::Kind::Failure);
+        co_return false;
+    }
+    if (self) {
+        Q_EMIT self->photoReplaced(memberId);
+        if (self->isShown(generation))
+            QCoro::connect(self->refreshPhoto(generation, memberId), self.data(), [] { });
+    }
+    ToastCenter::instance().show(kDone, QStringLiteral("تم رفع الصورة بنجاح"), ToastCenter::Kind::Success);
+    co_return true;
+}
+
+QCoro::QmlTask MemberDetailController::uploadPhotoAsync(const QByteArray &bytes)
+{
+    return uploadPhoto(bytes);
+}

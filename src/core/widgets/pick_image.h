@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QImage>
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+#include <QStringList>
+#include <QUrl>
+
+// The square crop of a picked photo, as plain functions of the picture and the admin's rotation,
+// zoom and drag, so that what the crop view shows and what is handed over are computed the same
+// way and can be checked without a window.
+//
+// The view's model: the picture, turned by a number of quarter turns clockwise, is scaled so that
+// at zoom 1 its shorter side exactly fills the square frame, and its centre sits at the frame's
+// centre moved by `offset`, measured in frame sides (0.1 is a tenth of the frame to the right or
+// down). Zoom and offset never depend on the view's pixel size.
+namespace PhotoCrop {
+
+// Larger pictures are refused before they are decoded; no rendered square is larger either.
+constexpr int kMaxImageSide = 12000;
+constexpr double kZoomInStep = 1.18;
+constexpr double kZoomOutStep = 0.85;
+// Beyond these the picture is a speck in the frame or a few pixels across it.
+constexpr double kMinZoom = 0.5;
+constexpr double kMaxZoom = 10.0;
+
+// The part of the source picture inside the frame, in the source's own pixel coordinates: a
+// square whose side is the source's shorter side divided by the zoom. It may reach beyond the
+// picture (zoomed out or dragged aside); that part is rendered white, as the view shows it.
+[[nodiscard]] QRectF sourceRect(QSize imageSize, int quarterTurns, double zoom, QPointF offset);
+
+// Side of the rendered square: one source pixel per output pixel, limited to kMaxImageSide.
+[[nodiscard]] int outputSide(QSize imageSize, double zoom);
+
+// The frame's content as a square image, turned as the view shows it, on white.
+[[nodiscard]] QImage render(const QImage &source, int quarterTurns, double zoom, QPointF offset);
+
+[[nodiscard]] QByteArray encodePng(const QImage &image);
+
+// A picture read from a file for cropping, or why it cannot be: not an image, a kind of file that
+// is no photo, damaged, or larger than kMaxImageSide on a side (known from its header, before it
+// is decoded in full). The orientation a camera wrote into the file is applied.
+struct LoadedImage
+{
+    QImage image;
+    QString error;
+};
+[[nodiscard]] LoadedImage loadImage(const QString &path);
+
+} // namespace PhotoCrop
+
+// The photo picker's state: the picked picture, the admin's rotation, zoom and drag, and the
+// approval that hands the cropped square over as PNG bytes. It knows nothing of members or the
+// server; the caller decides what to do with the bytes.
+//
+// Empty (no picture) -> crop state (a picture) -> approving (isUploading) -> handed over -> empty.
+class PickImage : public QObject
+{
+    Q_OBJECT
+    /// A picture has been picked: the crop state is shown; otherwise the empty state.
+    Q_PROPERTY(bool hasImage READ hasImage NOTIFY imageChanged)
+    /// The picked file, for the crop view to show (with its camera orientation applied).
+    Q_PROPERTY(QUrl imageUrl READ imageUrl NOTIFY imageChanged)
+    /// Size of the picked picture in pixels, upright.
+    Q_PROPERTY(QSize imageSize READ imageSize NOTIFY imageChanged)
+    /// A picked file is being read.
+    Q_PROPERTY(bool isLoadingImage READ isLoadingImage NOTIFY isLoadingImageChanged)
+    /// An approval is being processed; approve and "تغيير الصورة" are disabled meanwhile.
+    Q_PROPERTY(bool isUploading READ isUploading NOTIFY isUploadingChanged)
+    /// Rotation in degrees clockwise: 0, 90, 180 or 270.
+    Q_PROPERTY(int rotation READ rotation NOTIFY geometryChanged)
+    /// Zoom; 1 fills the frame with the picture's shorter side.
+    Q_PROPERTY(double zoom READ zoom NOTIFY geometryChanged)
+    /// How far the picture's centre is moved from the frame's centre, in frame sides.
+    Q_PROPERTY(QPointF offset READ offset NOTIFY geometryChanged)
+    /// Filter of the open-file dialog: one group "Images".
+    Q_PROPERTY(QStringList nameFilters READ nameFilters CONSTANT)
+
+public:
+    explicit PickImage(QObject *parent = nullptr);
+
+    [[nodiscard]] bool hasImage() const { return !m_image.isNull(); }
+    [[nodiscard]] QUrl imageUrl() const { return m_imageUrl; }
+    [[nodiscard]] QSize imageSize() const { return m_image.size(); }
+    [[nodiscard]] const QImage &image() const { return m_image; }
+    [[nodiscard]] bool isLoadingImage() const { return m_isLoadingImage; }
+    [[nodiscard]] bool isUploading() const { return m_isUploading; }
+    [[nodiscard]] int quarterTurns() const { return m_quarterTurns; }
+    [[nodiscard]] int rotation() const { return m_quarterTurns * 90; }
+    [[nodiscard]] double zoom() const { return m_zoom; }
+    [[nodiscard]] QPointF offset() const { return m_offset; }
+    [[nodiscard]] static QStringList nameFilters();
+
+    // The file the open-file dialog gave; an empty address (a cancelled dialog) changes nothing.
+    // A file that cannot be used leaves the picker as it was and shows "تعذر فتح الصورة".
+    Q_INVOKABLE void pickFile(const QUrl &file);
+    // The same, ending when the file has been read: true when it replaced the picture.
+    QCoro::Task<bool> load(QUrl file);
+    // There is no camera service on a desktop: no picture, no message.
+    Q_INVOKABLE void pickFromCamera();
+
+    Q_INVOKABLE void rotateLeft();
+    Q_INVOKABLE void rotateRight();
+    Q_INVOKABLE void zoomIn();
+    Q_INVOKABLE void zoomOut();
+    // Zooms about the frame's centre (the toolbar's steps, the mouse wheel).
+    Q_INVOKABLE void zoomBy(double factor);
+    // Moves the picture by a drag of (dx, dy) pixels in a view whose frame is `frameSidePx` wide.
+    Q_INVOKABLE void dragBy(double dxPx, double dyPx, double frameSidePx);
+    Q_INVOKABLE void reset();
+
+    // Pixels of the view per source pixel, for a frame `frameSidePx` wide.
+    Q_INVOKABLE double displayScale(double frameSidePx) const;
+
+    // Renders the crop and hands it over once through `cropped`; presses while one approval is
+    // being processed are ignored.
+    Q_INVOKABLE void approve();
+    // The dialog closed: an approval still rendering hands nothing over.
+    Q_INVOKABLE void close();
+
+Q_SIGNALS:
+    // PNG bytes of the square crop, once per approval.
+    void cropped(const QByteArray &pngBytes);
+    void imageChanged();
+    void isLoadingImageChanged();
+    void isUploadingChanged();
+    void geometryChanged();
+
+private:
+    QCoro::Task<void> cropAndDone();
+    void setImage(QImage image, QUrl url);
+    void setIsLoadingImage(bool value);
+    void setIsUploading(bool value);
+    void setGeometry(int quarterTurns, double zoom, QPointF offset);
+
+    QImage m_image;
+    QUrl m_imageUrl;
+    bool m_isLoadingImage = false;
+    bool m_isUploading = false;
+    bool m_closed = false;
+    int m_quarterTurns = 0;
+    double m_zoom = 1.0;
+    QPointF m_offset;
+    // Picks are numbered; only the newest one may replace the picture.
+    quint64 m_lastPick = 0;
+};

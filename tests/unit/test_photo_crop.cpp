@@ -1,0 +1,383 @@
+#include "app/toast_center.h"
+#include "core/widgets/pick_image.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+namespace {
+
+const QColor kRed(220, 30, 30);
+const QColor kGreen(30, 180, 60);
+const QColor kBlue(30, 60, 220);
+const QColor kYellow(240, 220, 20);
+const QColor kWhite(Qt::white);
+
+// A point of the rendered square, in fractions of its side, and the colour expected there.
+struct Probe
+{
+    QPointF at;
+    QColor colour;
+};
+
+// Four quadrants of different colours around the picture's centre, so that every quarter turn
+// and every mirror shows in the corners.
+QImage quadrants(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    const int cx = width / 2;
+    const int cy = height / 2;
+    painter.fillRect(0, 0, cx, cy, kRed);
+    painter.fillRect(cx, 0, width - cx, cy, kGreen);
+    painter.fillRect(0, cy, cx, height - cy, kBlue);
+    painter.fillRect(cx, cy, width - cx, height - cy, kYellow);
+    return image;
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) <= 12 && std::abs(a.green() - b.green()) <= 12
+        && std::abs(a.blue() - b.blue()) <= 12;
+}
+
+QString name(const QColor &colour)
+{
+    if (near(colour, kRed))
+        return QStringLiteral("red");
+    if (near(colour, kGreen))
+        return QStringLiteral("green");
+    if (near(colour, kBlue))
+        return QStringLiteral("blue");
+    if (near(colour, kYellow))
+        return QStringLiteral("yellow");
+    if (near(colour, kWhite))
+        return QStringLiteral("white");
+    return colour.name();
+}
+
+QList<Probe> corners(const QColor &topLeft, const QColor &topRight, const QColor &bottomLeft, const QColor &bottomRight)
+{
+    return {{{0.25, 0.25}, topLeft}, {{0.75, 0.25}, topRight}, {{0.25, 0.75}, bottomLeft}, {{0.75, 0.75}, bottomRight}};
+}
+
+QByteArray pngBytes(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "png").write(image);
+    return bytes;
+}
+
+// One PNG chunk: length, type, data and its CRC-32.
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    const QByteArray typeAndData = type + data;
+    quint32 crc = 0xffffffffu;
+    for (const char byte : typeAndData) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    QByteArray chunk(4, '\0');
+    qToBigEndian(quint32(data.size()), chunk.data());
+    chunk.append(typeAndData);
+    QByteArray crcBytes(4, '\0');
+    qToBigEndian(crc ^ 0xffffffffu, crcBytes.data());
+    return chunk + crcBytes;
+}
+
+// A PNG whose header declares a picture of `width` x `height` but whose pixel data is a few
+// meaningless bytes: refusing it by its size must not need its pixels, and a reader that went on
+// decoding would report a damaged file instead.
+QByteArray pngHeaderOnly(quint32 width, quint32 height)
+{
+    QByteArray ihdr(13, '\0');
+    qToBigEndian(width, ihdr.data());
+    qToBigEndian(height, ihdr.data() + 4);
+    ihdr[8] = 8; // bit depth
+    ihdr[9] = 2; // truecolour
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", "not pixels")
+        + pngChunk("IEND", {});
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Probe)
+Q_DECLARE_METATYPE(QList<Probe>)
+
+class TestPhotoCrop : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void rendersWhatTheViewShows_data();
+    void rendersWhatTheViewShows();
+    void approvalHandsOverOnce();
+    void approvalWithoutPictureHandsNothingOver();
+    void closingDuringApprovalHandsNothingOver();
+    void refusesFilesThatAreNoUsablePhoto_data();
+    void refusesFilesThatAreNoUsablePhoto();
+    void secondPictureReplacesTheFirst();
+    void cancelledPickAndCameraChangeNothing();
+
+private:
+    QString write(const QString &fileName, const QByteArray &bytes);
+    QByteArray approveAndWait(PickImage &picker);
+
+    QTemporaryDir m_dir;
+    QString m_landscape;
+    QString m_portrait;
+};
+
+void TestPhotoCrop::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_landscape = write(QStringLiteral("landscape.png"), pngBytes(quadrants(400, 300)));
+    m_portrait = write(QStringLiteral("portrait.png"), pngBytes(quadrants(300, 400)));
+}
+
+QString TestPhotoCrop::write(const QString &fileName, const QByteArray &bytes)
+{
+    const QString path = m_dir.filePath(fileName);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write a test file");
+    return path;
+}
+
+QByteArray TestPhotoCrop::approveAndWait(PickImage &picker)
+{
+    QSignalSpy cropped(&picker, &PickImage::cropped);
+    picker.approve();
+    // A small crop may be handed over before approve() returns.
+    if (cropped.isEmpty() && !cropped.wait(20000))
+        return {};
+    return cropped.first().first().toByteArray();
+}
+
+void TestPhotoCrop::rendersWhatTheViewShows_data()
+{
+    QTest::addColumn<bool>("portrait");
+    // R, L: quarter turn right or left; +, -: zoom in or out by a toolbar step; 0: reset;
+    // "d x y": a drag of x, y pixels in a view whose frame is 300 px wide.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<QList<Probe>>("probes");
+
+    const auto upright = corners(kRed, kGreen, kBlue, kYellow);
+    QTest::newRow("as picked: the shorter side") << false << QStringList{} << 300 << upright;
+    QTest::newRow("portrait as picked") << true << QStringList{} << 300 << upright;
+    QTest::newRow("quarter turn right") << false << QStringList{"R"} << 300 << corners(kBlue, kRed, kYellow, kGreen);
+    QTest::newRow("quarter turn left") << false << QStringList{"L"} << 300 << corners(kGreen, kYellow, kRed, kBlue);
+    QTest::newRow("half turn") << false << QStringList{"R", "R"} << 300 << corners(kYellow, kBlue, kGreen, kRed);
+    QTest::newRow("portrait turned right") << true << QStringList{"R"} << 300 << corners(kBlue, kRed, kYellow, kGreen);
+    QTest::newRow("four right turns are the start") << false << QStringList{"R", "R", "R", "R"} << 300 << upright;
+    QTest::newRow("left then right is the start") << false << QStringList{"L", "R"} << 300 << upright;
+    QTest::newRow("zoom in: fewer source pixels") << false << QStringList{"+"} << 254 << upright;
+    // 1.18 x 0.85 = 1.003: one pixel less than at the start, not the start.
+    QTest::newRow("zoom in then out") << false << QStringList{"+", "-"} << 299 << upright;
+    QTest::newRow("zoom out: white above and below")
+        << false << QStringList{"-"} << 353
+        << (upright + QList<Probe>{{{0.5, 0.02}, kWhite}, {{0.5, 0.98}, kWhite}, {{0.02, 0.3}, kRed}});
+    // At the start the probe sees the green half; the picture moved right shows red there.
+    QTest::newRow("drag right") << false << QStringList{"d 50 0"} << 300
+                                << QList<Probe>{{{0.58, 0.25}, kRed}, {{0.9, 0.25}, kGreen}, {{0.02, 0.5}, kBlue}};
+    QTest::newRow("drag down past the edge") << false << QStringList{"d 0 60"} << 300
+                                             << (upright + QList<Probe>{{{0.5, 0.1}, kWhite}});
+    // The picture turns about its own centre, which the drag has moved.
+    QTest::newRow("drag, then turn right")
+        << false << QStringList{"d 50 0", "R"} << 300
+        << QList<Probe>{{{0.05, 0.5}, kWhite}, {{0.5, 0.25}, kBlue}, {{0.9, 0.25}, kRed}, {{0.5, 0.9}, kYellow}};
+    QTest::newRow("zoom about the frame's centre keeps the centre")
+        << false << QStringList{"+", "+", "+"} << 183 << upright;
+    QTest::newRow("reset undoes everything") << false << QStringList{"R", "+", "d 40 -20", "0"} << 300 << upright;
+}
+
+void TestPhotoCrop::rendersWhatTheViewShows()
+{
+    QFETCH(bool, portrait);
+    QFETCH(QStringList, steps);
+    QFETCH(int, side);
+    QFETCH(QList<Probe>, probes);
+
+    PickImage picker;
+    QVERIFY(QCoro::waitFor(picker.load(QUrl::fromLocalFile(portrait ? m_portrait : m_landscape))));
+    for (const QString &step : steps) {
+        if (step == QLatin1String("R"))
+            picker.rotateRight();
+        else if (step == QLatin1String("L"))
+            picker.rotateLeft();
+        else if (step == QLatin1String("+"))
+            picker.zoomIn();
+        else if (step == QLatin1String("-"))
+            picker.zoomOut();
+        else if (step == QLatin1String("0"))
+            picker.reset();
+        else {
+            const QStringList parts = step.split(u' ');
+            picker.dragBy(parts.at(1).toDouble(), parts.at(2).toDouble(), 300);
+        }
+    }
+
+    const QByteArray bytes = approveAndWait(picker);
+    QVERIFY(bytes.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)));
+    const QImage square = QImage::fromData(bytes, "PNG");
+    QCOMPARE(square.width(), side);
+    QCOMPARE(square.height(), side);
+    for (const Probe &probe : probes) {
+        const QPoint at(int(probe.at.x() * side), int(probe.at.y() * side));
+        const QColor seen = square.pixelColor(at);
+        QVERIFY2(near(seen, probe.colour), qPrintable(QStringLiteral("at %1,%2: %3, expected %4")
+                                                          .arg(at.x())
+                                                          .arg(at.y())
+                                                          .arg(name(seen), name(probe.colour))));
+    }
+    QImage shown = square;
+    shown.save(QStringLiteral(TESSEL_ARTIFACTS_DIR "/photo_crop_%1.png")
+                   .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("_"))));
+}
+
+void TestPhotoCrop::approvalHandsOverOnce()
+{
+    PickImage picker;
+    QVERIFY(QCoro::waitFor(picker.load(QUrl::fromLocalFile(m_landscape))));
+    QSignalSpy cropped(&picker, &PickImage::cropped);
+    QSignalSpy uploading(&picker, &PickImage::isUploadingChanged);
+
+    // A double click on the approve button.
+    picker.approve();
+    picker.approve();
+    QTRY_VERIFY_WITH_TIMEOUT(!cropped.isEmpty(), 20000);
+    QTest::qWait(200);
+    QCOMPARE(cropped.count(), 1);
+
+    // Back to the empty state, ready for another picture.
+    QVERIFY(!picker.hasImage());
+    QVERIFY(!picker.isUploading());
+    QCOMPARE(uploading.count(), 2);
+    picker.approve();
+    QTest::qWait(100);
+    QCOMPARE(cropped.count(), 1);
+}
+
+void TestPhotoCrop::approvalWithoutPictureHandsNothingOver()
+{
+    PickImage picker;
+    QSignalSpy cropped(&picker, &PickImage::cropped);
+    picker.approve();
+    QTest::qWait(100);
+    QCOMPARE(cropped.count(), 0);
+    QVERIFY(!picker.isUploading());
+}
+
+void TestPhotoCrop::closingDuringApprovalHandsNothingOver()
+{
+    // Large enough that its crop cannot be rendered before approve() returns.
+    const QString large = write(QStringLiteral("large.png"), pngBytes(quadrants(2400, 1800)));
+    PickImage picker;
+    QVERIFY(QCoro::waitFor(picker.load(QUrl::fromLocalFile(large))));
+    QSignalSpy cropped(&picker, &PickImage::cropped);
+    picker.approve();
+    QVERIFY(picker.isUploading());
+    picker.close(); // the dialog is dismissed while the crop renders
+    QTest::qWait(3000);
+    QCOMPARE(cropped.count(), 0);
+}
+
+void TestPhotoCrop::refusesFilesThatAreNoUsablePhoto_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("logged"); // the start of the reason in the debug line
+
+    const QByteArray png = pngBytes(quadrants(64, 48));
+    QTest::newRow("text under a photo's name") << "letter.jpg" << QByteArray("Dear member,\nthis is no photo.\n")
+                                                << "not an image";
+    QTest::newRow("cut-off PNG") << "cut.png" << png.left(png.size() / 2) << "damaged image";
+    QTest::newRow("PNG with a broken header") << "broken.png" << QByteArray(png).replace(16, 8, QByteArray(8, '\xff'))
+                                              << "damaged image";
+    QTest::newRow("drawing, not a photo")
+        << "drawing.png"
+        << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect width=\"10\" "
+                      "height=\"10\"/></svg>")
+        << "not a";
+    QTest::newRow("wider than 12000 px") << "wide.png" << pngBytes(quadrants(12001, 2))
+                                         << "image of 12001 x 2 px is larger";
+    QTest::newRow("huge, refused by its header alone") << "huge.png" << pngHeaderOnly(20000, 20000)
+                                                       << "image of 20000 x 20000 px is larger";
+}
+
+void TestPhotoCrop::refusesFilesThatAreNoUsablePhoto()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, logged);
+
+    PickImage picker;
+    QVERIFY(QCoro::waitFor(picker.load(QUrl::fromLocalFile(m_landscape))));
+    picker.rotateRight();
+    picker.zoomIn();
+    const QPointF offset = picker.offset();
+
+    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^PickImage error: ") + QRegularExpression::escape(logged)));
+    QVERIFY(!QCoro::waitFor(picker.load(QUrl::fromLocalFile(write(fileName, bytes)))));
+
+    // The picker stays as it was, with the admin's framing, and says why in red.
+    QCOMPARE(picker.imageUrl(), QUrl::fromLocalFile(m_landscape));
+    QCOMPARE(picker.imageSize(), QSize(400, 300));
+    QCOMPARE(picker.rotation(), 90);
+    QCOMPARE(picker.zoom(), PhotoCrop::kZoomInStep);
+    QCOMPARE(picker.offset(), offset);
+    QVERIFY(!picker.isLoadingImage());
+    QCOMPARE(toasts.count(), 1);
+    QCOMPARE(toasts.first().at(0).toString(), QStringLiteral("خطأ"));
+    QCOMPARE(toasts.first().at(1).toString(), QStringLiteral("تعذر فتح الصورة"));
+    QCOMPARE(toasts.first().at(2).value<ToastCenter::Kind>(), ToastCenter::Kind::Failure);
+}
+
+void TestPhotoCrop::secondPictureReplacesTheFirst()
+{
+    PickImage picker;
+    QSignalSpy changed(&picker, &PickImage::imageChanged);
+    QVERIFY(QCoro::waitFor(picker.load(QUrl::fromLocalFile(m_landscape))));
+    picker.rotateLeft();
+    picker.dragBy(30, 0, 300);
+
+    // "تغيير الصورة": the new picture starts upright, unzoomed and centred.
+    QVERIFY(QCoro::waitFor(picker.load(QUrl::fromLocalFile(m_portrait))));
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(picker.imageUrl(), QUrl::fromLocalFile(m_portrait));
+    QCOMPARE(picker.imageSize(), QSize(300, 400));
+    QCOMPARE(picker.rotation(), 0);
+    QCOMPARE(picker.offset(), QPointF());
+    const QImage square = QImage::fromData(approveAndWait(picker), "PNG");
+    QCOMPARE(square.size(), QSize(300, 300));
+    QVERIFY(near(square.pixelColor(75, 75), kRed));
+}
+
+void TestPhotoCrop::cancelledPickAndCameraChangeNothing()
+{
+    PickImage picker;
+    QSignalSpy changed(&picker, &PickImage::imageChanged);
+    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    QVERIFY(!QCoro::waitFor(picker.load(QUrl())));
+    picker.pickFromCamera();
+    QTest::qWait(50);
+    QVERIFY(!picker.hasImage());
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(toasts.count(), 0);
+    QCOMPARE(PickImage::nameFilters(),
+             QStringList{QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.webp *.gif *.tif *.tiff *.apng)")});
+}
+
+QTEST_MAIN(TestPhotoCrop)
+#include "test_photo_crop.moc"
