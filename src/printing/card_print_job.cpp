@@ -1,0 +1,82 @@
+#include "printing/card_print_job.h"
+
+#include "core/utils/logging.h"
+#include "printing/barcode_check.h"
+#include "printing/card_pdf_error.h"
+#include "printing/card_printer.h"
+
+#include <QBuffer>
+#include <QPdfDocument>
+#include <QPrinter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kPointsPerCm = 72.0 / 2.54;
+constexpr int kMinDpi = 72;
+constexpr int kMaxDpi = 2400;
+
+} // namespace
+
+QSizeF cardPageSizePt(const PrintSettings &settings)
+{
+    return {settings.widthCm * kPointsPerCm, settings.heightCm * kPointsPerCm};
+}
+
+QImage renderCardPage(const QByteArray &pdf, int dpi)
+{
+    QBuffer buffer;
+    buffer.setData(pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
+        throw CardPdfError(QStringLiteral("تعذّر قراءة مستند البطاقة"));
+
+    const double scale = std::clamp(dpi, kMinDpi, kMaxDpi) / 72.0;
+    const QSizeF pagePt = document.pagePointSize(0);
+    const QSize pixels(std::max(1, int(std::lround(pagePt.width() * scale))),
+                       std::max(1, int(std::lround(pagePt.height() * scale))));
+    // Whole dots, as a printer lays them: bars snap to the printer's grid instead of getting grey
+    // edges, which would tell the decoder more than a printed card tells a scanner.
+    QPdfDocumentRenderOptions options;
+    options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::PathAliased);
+    QImage image = document.render(0, pixels, options);
+    if (image.isNull())
+        throw CardPdfError(QStringLiteral("تعذّر تجهيز صفحة البطاقة"));
+    return image;
+}
+
+void verifyCardBarcode(const QByteArray &pdf, int dpi, const QString &cardNumber)
+{
+    const QStringList decoded = BarcodeCheck::decodeBarcodes(renderCardPage(pdf, dpi));
+    if (BarcodeCheck::readsAs(decoded, cardNumber))
+        return;
+    // The decoded texts are the card's own number or fragments of it: no secret.
+    qCWarning(lcPrint).noquote() << "[CardPrint] barcode does not read back at" << dpi << "dpi; read:"
+                                 << (decoded.isEmpty() ? QStringLiteral("nothing") : decoded.join(QStringLiteral(", ")));
+    throw CardPdfError(BarcodeCheck::unreadableMessage());
+}
+
+void printCardOnPrinter(const QString &printerName, const QByteArray &pdf, const QString &jobName,
+                        const QSizeF &pageSizePt)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(printerName);
+    if (!printer.isValid() || printer.printerName() != printerName)
+        throw CardPdfError(QStringLiteral("الطابعة غير موجودة: %1").arg(printerName));
+    printer.setDocName(jobName);
+    printer.setFullPage(true);
+    if (!printer.setPageLayout(cardPageLayout(pageSizePt)))
+        qCWarning(lcPrint) << "the printer did not take the card's page" << pageSizePt << "on" << printerName;
+    renderPdfToPrinter(pdf, printer);
+    qCDebug(lcPrint) << "print job handed to" << printerName << jobName;
+}
+
+QCoro::Task<void> printCardOnPrinterTask(QString printerName, QByteArray pdf, QString jobName, QSizeF pageSizePt)
+{
+    printCardOnPrinter(printerName, pdf, jobName, pageSizePt);
+    co_return;
+}
