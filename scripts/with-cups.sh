@@ -89,7 +89,7 @@ Browsing No
 BrowseLocalProtocols none
 DefaultShared No
 WebInterface No
-LogLevel warn
+LogLevel ${TESSEL_CUPS_LOG_LEVEL:-warn}
 MaxJobs 100
 PreserveJobFiles No
 PreserveJobHistory Yes

@@ -7,7 +7,9 @@
 
 #include <QBuffer>
 #include <QPdfDocument>
+#include <QPrintEngine>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +19,30 @@ namespace {
 constexpr double kPointsPerCm = 72.0 / 2.54;
 constexpr int kMinDpi = 72;
 constexpr int kMaxDpi = 2400;
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+// Qt's CUPS print engine keeps the options it hands to the spooler under this key (PPK_CupsOptions
+// in Qt's private CUPS support), as a flat list: name, value, name, value...
+constexpr auto kCupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+void nameExactCupsPageSize(QPrinter &printer, const QSizeF &pageSizePt)
+{
+    if (printer.outputFormat() != QPrinter::NativeFormat || !printer.printEngine())
+        return;
+    if (!QPrinterInfo(printer).supportsCustomPageSizes())
+        return;
+    QStringList options = printer.printEngine()->property(kCupsOptionsKey).toStringList();
+    for (qsizetype i = 0; i + 1 < options.size();) {
+        if (options.at(i) == QLatin1String("PageSize"))
+            options.remove(i, 2);
+        else
+            i += 2;
+    }
+    options << QStringLiteral("PageSize")
+            << QStringLiteral("Custom.%1x%2").arg(pageSizePt.width(), 0, 'f', 3).arg(pageSizePt.height(), 0, 'f', 3);
+    printer.printEngine()->setProperty(kCupsOptionsKey, options);
+}
+#endif
 
 } // namespace
 
@@ -60,6 +86,17 @@ void verifyCardBarcode(const QByteArray &pdf, int dpi, const QString &cardNumber
     throw CardPdfError(BarcodeCheck::unreadableMessage());
 }
 
+void prepareCardPrinter(QPrinter &printer, const QString &jobName, const QSizeF &pageSizePt)
+{
+    printer.setDocName(jobName);
+    printer.setFullPage(true);
+    if (!printer.setPageLayout(cardPageLayout(pageSizePt)))
+        qCWarning(lcPrint) << "the printer did not take the card's page" << pageSizePt << "on" << printer.printerName();
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    nameExactCupsPageSize(printer, pageSizePt);
+#endif
+}
+
 void printCardOnPrinter(const QString &printerName, const QByteArray &pdf, const QString &jobName,
                         const QSizeF &pageSizePt)
 {
@@ -67,10 +104,7 @@ void printCardOnPrinter(const QString &printerName, const QByteArray &pdf, const
     printer.setPrinterName(printerName);
     if (!printer.isValid() || printer.printerName() != printerName)
         throw CardPdfError(QStringLiteral("الطابعة غير موجودة: %1").arg(printerName));
-    printer.setDocName(jobName);
-    printer.setFullPage(true);
-    if (!printer.setPageLayout(cardPageLayout(pageSizePt)))
-        qCWarning(lcPrint) << "the printer did not take the card's page" << pageSizePt << "on" << printerName;
+    prepareCardPrinter(printer, jobName, pageSizePt);
     renderPdfToPrinter(pdf, printer);
     qCDebug(lcPrint) << "print job handed to" << printerName << jobName;
 }

@@ -10,6 +10,8 @@
 
 #include <QCoroTask>
 
+class QPrinter;
+
 // What happens to a finished card document on its way to a printer: the read-back of its
 // barcode, and a print path that needs no dialog (a queue chosen beforehand).
 
@@ -25,6 +27,13 @@
 // resolution from the layout) and throws CardPdfError with BarcodeCheck::unreadableMessage()
 // unless the barcode reads back as exactly `cardNumber`. Call only when a barcode is drawn.
 void verifyCardBarcode(const QByteArray &pdf, int dpi, const QString &cardNumber);
+
+// Sets up a printer for one card job: the job's name, the card's page with no margins, and, where
+// the printer is a CUPS queue, the card's size named to the spooler to a thousandth of a point
+// (left to itself CUPS turns a custom page into whole points: a card of 243.35 x 153.01 pt came
+// out 243 x 152). Call it after a print dialog has been accepted, since the dialog sets its own
+// spooler options.
+void prepareCardPrinter(QPrinter &printer, const QString &jobName, const QSizeF &pageSizePt);
 
 // Prints `pdf` on the spooler's queue `printerName` as a job named `jobName`, with the same page
 // set-up as the print dialog's path (the card's page, no margins). Throws CardPdfError when there
