@@ -477,7 +477,7 @@ QCoro::Task<void> CardPrintPreviewController::printCard()
         // Read back at the printer's resolution before anything is sent: a card whose barcode
         // the door scanner cannot read is a wasted card.
         if (checkBarcode)
-            verifyCardBarcode(pdf, layout.dpi, cardNumber);
+            verifyCardBarcode(pdf, layout, cardNumber);
         co_await send(pdf, jobName, cardPageSizePt(layout));
     } catch (const std::exception &e) {
         qCWarning(lcPrint).noquote() << "[CardPrint] print failed: " + QString::fromUtf8(e.what());
@@ -520,6 +520,8 @@ QCoro::Task<void> CardPrintPreviewController::regenerate()
         m_generateAgain = false;
         QByteArray pdf;
         QString error;
+        // generatePdf reads the layout as it starts, so this is the one the document is made with.
+        const PrintSettings layout = m_settings.settings();
         try {
             pdf = co_await generatePdf();
         } catch (const std::exception &e) {
@@ -530,16 +532,17 @@ QCoro::Task<void> CardPrintPreviewController::regenerate()
             co_return;
         if (m_generateAgain)
             continue;
-        setPreview(std::move(pdf), std::move(error));
+        setPreview(std::move(pdf), std::move(error), layout);
         break;
     }
     m_generating = false;
 }
 
-void CardPrintPreviewController::setPreview(QByteArray pdf, QString error)
+void CardPrintPreviewController::setPreview(QByteArray pdf, QString error, const PrintSettings &layout)
 {
     if (pdf == m_pdf && error == m_pdfError)
         return;
+    m_pdfLayout = layout;
     m_pdf = std::move(pdf);
     m_pdfError = std::move(error);
     ++m_pdfRevision;
@@ -580,7 +583,7 @@ QString CardPrintPreviewController::checkPreviewImage(const QImage &image)
         setBarcodeWarning(QString());
         return m_barcodeWarning;
     }
-    const bool reads = BarcodeCheck::readsAs(BarcodeCheck::decodeBarcodes(image), cleanCardNumber());
+    const bool reads = BarcodeCheck::readsAs(decodeCardPicture(image, m_pdfLayout), cleanCardNumber());
     setBarcodeWarning(reads ? QString() : BarcodeCheck::unreadableMessage());
     return m_barcodeWarning;
 }

@@ -2,6 +2,7 @@
 
 #include "app/controller.h"
 #include "data/models/card_print_data_model.h"
+#include "data/models/print_settings_model.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -228,7 +229,7 @@ private:
     void setPhotoData(std::optional<QByteArray> data);
     void setBarcodeWarning(const QString &warning);
     void setFlag(bool &flag, bool on, void (CardPrintPreviewController::*changed)(), bool changesGroupId);
-    void setPreview(QByteArray pdf, QString error);
+    void setPreview(QByteArray pdf, QString error, const PrintSettings &layout);
     // Whether the current choices put a barcode on the card at all.
     [[nodiscard]] bool barcodeDrawn() const;
     void scheduleRefresh();
@@ -256,6 +257,8 @@ private:
     bool m_photoRequested = false;
 
     QByteArray m_pdf;
+    // The layout `m_pdf` was made with: where the preview's picture has its barcode.
+    PrintSettings m_pdfLayout;
     QString m_pdfError;
     int m_pdfRevision = 0;
     QString m_barcodeWarning;

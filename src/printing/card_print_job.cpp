@@ -3,6 +3,7 @@
 #include "core/utils/logging.h"
 #include "printing/barcode_check.h"
 #include "printing/card_pdf_error.h"
+#include "printing/card_layout.h"
 #include "printing/card_printer.h"
 
 #include <QBuffer>
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr double kPointsPerCm = 72.0 / 2.54;
 constexpr int kMinDpi = 72;
 constexpr int kMaxDpi = 2400;
 
@@ -51,37 +51,92 @@ QSizeF cardPageSizePt(const PrintSettings &settings)
     return {settings.widthCm * kPointsPerCm, settings.heightCm * kPointsPerCm};
 }
 
-QImage renderCardPage(const QByteArray &pdf, int dpi)
+namespace {
+
+// Half a centimetre around the bars: the quiet zone a scanner needs and whatever is printed there.
+constexpr double kRegionMarginCm = 0.5;
+
+struct LoadedCard
 {
     QBuffer buffer;
-    buffer.setData(pdf);
-    buffer.open(QIODevice::ReadOnly);
     QPdfDocument document;
-    document.load(&buffer);
-    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
-        throw CardPdfError(QStringLiteral("تعذّر قراءة مستند البطاقة"));
+};
 
-    const double scale = std::clamp(dpi, kMinDpi, kMaxDpi) / 72.0;
-    const QSizeF pagePt = document.pagePointSize(0);
-    const QSize pixels(std::max(1, int(std::lround(pagePt.width() * scale))),
-                       std::max(1, int(std::lround(pagePt.height() * scale))));
-    // Whole dots, as a printer lays them: bars snap to the printer's grid instead of getting grey
-    // edges, which would tell the decoder more than a printed card tells a scanner.
+// `holder.document` holds the first page of `pdf`, or CardPdfError is thrown.
+void loadCard(LoadedCard &holder, const QByteArray &pdf)
+{
+    holder.buffer.setData(pdf);
+    holder.buffer.open(QIODevice::ReadOnly);
+    holder.document.load(&holder.buffer);
+    if (holder.document.status() != QPdfDocument::Status::Ready || holder.document.pageCount() < 1)
+        throw CardPdfError(QStringLiteral("تعذّر قراءة مستند البطاقة"));
+}
+
+double dotsPerPoint(int dpi)
+{
+    return std::clamp(dpi, kMinDpi, kMaxDpi) / 72.0;
+}
+
+QSize pixelsOf(const QSizeF &sizePt, double scale)
+{
+    return {std::max(1, int(std::lround(sizePt.width() * scale))), std::max(1, int(std::lround(sizePt.height() * scale)))};
+}
+
+// Whole dots, as a printer lays them: bars snap to the printer's grid instead of getting grey
+// edges, which would tell the decoder more than a printed card tells a scanner.
+QPdfDocumentRenderOptions printerDots()
+{
     QPdfDocumentRenderOptions options;
     options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::PathAliased);
-    QImage image = document.render(0, pixels, options);
+    return options;
+}
+
+} // namespace
+
+QImage renderCardPage(const QByteArray &pdf, int dpi)
+{
+    LoadedCard card;
+    loadCard(card, pdf);
+    const QImage image = card.document.render(0, pixelsOf(card.document.pagePointSize(0), dotsPerPoint(dpi)),
+                                              printerDots());
     if (image.isNull())
         throw CardPdfError(QStringLiteral("تعذّر تجهيز صفحة البطاقة"));
     return image;
 }
 
-void verifyCardBarcode(const QByteArray &pdf, int dpi, const QString &cardNumber)
+QRectF cardBarcodeRegionPt(const PrintSettings &settings)
 {
-    const QStringList decoded = BarcodeCheck::decodeBarcodes(renderCardPage(pdf, dpi));
+    CardContent content;
+    content.drawBarcode = true;
+    const CardLayout layout = layoutCard(settings, content, [](CardFontRole, double, const QString &) { return QSizeF(); });
+    if (!layout.barcodeBox)
+        return {};
+    const double margin = cmToPt(kRegionMarginCm);
+    return layout.barcodeBox->normalized()
+        .adjusted(-margin, -margin, margin, margin)
+        .intersected(QRectF(QPointF(0, 0), layout.pageSizePt));
+}
+
+QStringList decodeCardPicture(const QImage &page, const PrintSettings &settings)
+{
+    const QSizeF pagePt = cardPageSizePt(settings);
+    if (page.isNull() || pagePt.width() <= 0)
+        return {};
+    const double scale = page.width() / pagePt.width();
+    const QRectF regionPt = cardBarcodeRegionPt(settings);
+    const QRect region = QRectF(regionPt.topLeft() * scale, regionPt.size() * scale).toAlignedRect() & page.rect();
+    if (region.isEmpty())
+        return {};
+    return BarcodeCheck::decodeBarcodes(page.copy(region));
+}
+
+void verifyCardBarcode(const QByteArray &pdf, const PrintSettings &settings, const QString &cardNumber)
+{
+    const QStringList decoded = decodeCardPicture(renderCardPage(pdf, settings.dpi), settings);
     if (BarcodeCheck::readsAs(decoded, cardNumber))
         return;
     // The decoded texts are the card's own number or fragments of it: no secret.
-    qCWarning(lcPrint).noquote() << "[CardPrint] barcode does not read back at" << dpi << "dpi; read:"
+    qCWarning(lcPrint).noquote() << "[CardPrint] barcode does not read back at" << settings.dpi << "dpi; read:"
                                  << (decoded.isEmpty() ? QStringLiteral("nothing") : decoded.join(QStringLiteral(", ")));
     throw CardPdfError(BarcodeCheck::unreadableMessage());
 }

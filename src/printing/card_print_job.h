@@ -4,9 +4,11 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRectF>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <QCoroTask>
 
@@ -18,15 +20,24 @@ class QPrinter;
 // The card's page in points, from the layout (72 / 2.54 points per centimetre).
 [[nodiscard]] QSizeF cardPageSizePt(const PrintSettings &settings);
 
-// The first page of `pdf` at `dpi` pixels per inch. Throws CardPdfError when the document cannot
-// be read. The resolution is kept to 72..2400 so a damaged stored layout cannot ask for a
-// picture of gigabytes.
+// The first page of `pdf` at `dpi` pixels per inch, drawn in whole dots as a printer lays them.
+// Throws CardPdfError when the document cannot be read. The resolution is kept to 72..2400 so a
+// damaged stored layout cannot ask for a picture of gigabytes.
 [[nodiscard]] QImage renderCardPage(const QByteArray &pdf, int dpi);
 
-// Refuses a card whose barcode would not scan: renders the page at `dpi` (the printer's
-// resolution from the layout) and throws CardPdfError with BarcodeCheck::unreadableMessage()
-// unless the barcode reads back as exactly `cardNumber`. Call only when a barcode is drawn.
-void verifyCardBarcode(const QByteArray &pdf, int dpi, const QString &cardNumber);
+// The part of the card a scanner looks at: the barcode's box with half a centimetre around it
+// (what lies next to the bars matters to a scanner too), within the page. In points from the
+// page's top-left corner; empty when the box lies off the card.
+[[nodiscard]] QRectF cardBarcodeRegionPt(const PrintSettings &settings);
+
+// The barcode texts in a picture of the whole card (the preview's), reading only the barcode's
+// region of `settings`: the rest of the card cannot hold the barcode and costs time to scan.
+[[nodiscard]] QStringList decodeCardPicture(const QImage &page, const PrintSettings &settings);
+
+// Refuses a card whose barcode would not scan: draws the page at the layout's `dpi` (the
+// printer's resolution), reads the barcode's region and throws CardPdfError with BarcodeCheck::unreadableMessage()
+// unless it reads back as exactly `cardNumber`. Call only when a barcode is drawn.
+void verifyCardBarcode(const QByteArray &pdf, const PrintSettings &settings, const QString &cardNumber);
 
 // Sets up a printer for one card job: the job's name, the card's page with no margins, and, where
 // the printer is a CUPS queue, the card's size named to the spooler to a thousandth of a point

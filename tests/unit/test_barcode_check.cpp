@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVariantMap>
 
 #include <QCoroTask>
 
@@ -98,19 +99,64 @@ private Q_SLOTS:
         // The library reads what the command-line reader reads from the same picture.
         QCOMPARE(decoded.join(QLatin1Char('\n')), zbarimg(page, m_dir));
 
+        // The check reads only the barcode's region of the page, and reads the same there.
+        const PrintSettings &layout = m_settings.settings();
+        QCOMPARE(decodeCardPicture(page, layout), decoded);
+
         if (reads) {
-            verifyCardBarcode(pdf, dpi, cardNumber);
+            verifyCardBarcode(pdf, layout, cardNumber);
             // A card made for one number does not pass for another.
-            QVERIFY_THROWS_EXCEPTION(CardPdfError, verifyCardBarcode(pdf, dpi, cardNumber + QLatin1Char('0')));
+            QVERIFY_THROWS_EXCEPTION(CardPdfError, verifyCardBarcode(pdf, layout, cardNumber + QLatin1Char('0')));
         } else {
             try {
-                verifyCardBarcode(pdf, dpi, cardNumber);
+                verifyCardBarcode(pdf, layout, cardNumber);
                 QFAIL("an unreadable barcode passed the check");
             } catch (const CardPdfError &error) {
                 QCOMPARE(error.message(),
                          QStringLiteral("الباركود غير مقروء: عدّل أبعاد الباركود في إعدادات الطباعة"));
             }
         }
+    }
+
+    void regionOfTheBarcode_data()
+    {
+        QTest::addColumn<QVariantMap>("changes");
+        QTest::addColumn<QRectF>("regionCm");
+
+        // Left 0.3, bottom 1.0, 4 x 0.8 on a card of 8.585 x 5.398, half a centimetre around,
+        // cut at the card's left edge.
+        QTest::newRow("default layout") << QVariantMap{} << QRectF(0, 3.098, 4.8, 1.8);
+        QTest::newRow("barcode in the middle")
+            << QVariantMap{{"barcodeLeftCm", 2.0}, {"barcodeBottomCm", 2.0}, {"barcodeWidthCm", 3.0}}
+            << QRectF(1.5, 2.098, 4.0, 1.8);
+        QTest::newRow("barcode running off the card's right edge")
+            << QVariantMap{{"barcodeLeftCm", 6.0}, {"barcodeWidthCm", 5.0}} << QRectF(5.5, 3.098, 3.085, 1.8);
+        QTest::newRow("barcode off the card") << QVariantMap{{"barcodeLeftCm", 20.0}} << QRectF();
+    }
+
+    void regionOfTheBarcode()
+    {
+        QFETCH(QVariantMap, changes);
+        QFETCH(QRectF, regionCm);
+        m_settings.resetToDefaults();
+        m_settings.updateSettings(changes);
+        const QRectF regionPt = cardBarcodeRegionPt(m_settings.settings());
+        const double ptPerCm = 72 / 2.54;
+        QCOMPARE(regionPt.isEmpty(), regionCm.isEmpty());
+        if (regionCm.isEmpty())
+            return;
+        QVERIFY2(std::abs(regionPt.left() / ptPerCm - regionCm.left()) < 1e-6, qPrintable(QString::number(regionPt.left() / ptPerCm)));
+        QVERIFY2(std::abs(regionPt.top() / ptPerCm - regionCm.top()) < 1e-6, qPrintable(QString::number(regionPt.top() / ptPerCm)));
+        QVERIFY2(std::abs(regionPt.width() / ptPerCm - regionCm.width()) < 1e-6, qPrintable(QString::number(regionPt.width() / ptPerCm)));
+        QVERIFY2(std::abs(regionPt.height() / ptPerCm - regionCm.height()) < 1e-6, qPrintable(QString::number(regionPt.height() / ptPerCm)));
+    }
+
+    void barcodeOffTheCardIsRefused()
+    {
+        m_settings.resetToDefaults();
+        m_settings.updateSettings({{QStringLiteral("barcodeLeftCm"), 20.0}});
+        QVERIFY_THROWS_EXCEPTION(CardPdfError, verifyCardBarcode(card(QStringLiteral("4100123456")), m_settings.settings(),
+                                                                 QStringLiteral("4100123456")));
     }
 
     void barsOnTransparentPaperRead()
@@ -152,8 +198,8 @@ private Q_SLOTS:
 
     void unreadableDocumentIsAFailure()
     {
-        QVERIFY_THROWS_EXCEPTION(CardPdfError, renderCardPage("not a pdf", 600));
-        QVERIFY_THROWS_EXCEPTION(CardPdfError, verifyCardBarcode("not a pdf", 600, QStringLiteral("1")));
+        QVERIFY_THROWS_EXCEPTION(CardPdfError, (void)renderCardPage("not a pdf", 600));
+        QVERIFY_THROWS_EXCEPTION(CardPdfError, verifyCardBarcode("not a pdf", PrintSettings{}, QStringLiteral("1")));
     }
 
 private:
