@@ -686,8 +686,15 @@ void TestCardPrintPreview::previewWarnsOfAnUnreadableBarcode()
     QCOMPARE(warnings.count(), 1);
     // The same answer from a picture the pane drew itself.
     QCOMPARE(controller->checkPreviewImage(squeezed), kUnreadable);
+
+    // A wider barcode in the layout: the next picture reads again and the warning goes.
+    const int squeezedRevision = controller->pdfRevision();
+    m_settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 4.0}});
+    QTRY_VERIFY(controller->pdfRevision() > squeezedRevision);
+    controller->renderPreview(QSize(1000, 1000));
+    QCOMPARE(controller->barcodeWarning(), QString());
+    QCOMPARE(warnings.count(), 2);
     QCOMPARE(controller->checkPreviewImage(good), QString());
-    QCOMPARE(controller->checkPreviewImage(squeezed), kUnreadable);
 
     // With the barcode off there is nothing to read and nothing to warn of.
     controller->toggleBarcode(false);
