@@ -36,6 +36,14 @@ if [[ ! -x /usr/lib/cups/backend/cups-pdf || ! -f $ppd ]]; then
   exit 1
 fi
 
+# A run that was killed outright could not remove its queue's settings file: drop those whose
+# folder is gone.
+for stale in /etc/cups/cups-pdf-tessel-pdf-*.conf; do
+  [[ -e $stale ]] || continue
+  out=$(sed -n 's/^Out //p' "$stale")
+  [[ -n $out && -d $out ]] || rm -f "$stale"
+done
+
 root=$(mktemp -d "${TMPDIR:-/tmp}/tessel-cups.XXXXXX")
 # The filters run as the unprivileged user "lp": they must be able to reach the spool below.
 chmod 755 "$root"
@@ -133,7 +141,12 @@ if ! lpstat -r 2>/dev/null | grep -q "is running"; then
   exit 1
 fi
 
-lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -P "$ppd"
+# lpadmin warns on every run that printer drivers (PPD files) are deprecated; cups-pdf has no
+# other form yet, so that line is only shown when adding the queue fails.
+if ! added=$(lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -P "$ppd" 2>&1); then
+  echo "with-cups: could not add the queue: $added" >&2
+  exit 1
+fi
 cupsenable "$queue"
 cupsaccept "$queue"
 

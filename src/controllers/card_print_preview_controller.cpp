@@ -301,7 +301,7 @@ void CardPrintPreviewController::toggleNamePart(int index, bool selected)
     // Only the words there are; a stray index from a screen would mark nothing that prints.
     if (index < 0 || index >= m_sNameParts.size())
         return;
-    if (m_nameSelection.value(index, false) == selected && m_nameSelection.contains(index))
+    if (m_nameSelection.value(index, false) == selected)
         return;
     m_nameSelection.insert(index, selected);
     Q_EMIT nameSelectionChanged();
