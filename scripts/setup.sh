@@ -21,6 +21,8 @@ PACKAGES=(
   qcoro-qt6-dev qtkeychain-qt6-dev
   # card PDF
   libcairo2-dev libpango1.0-dev libfontconfig-dev libzint-dev
+  # reading the card's barcode back before it is printed
+  libzbar-dev
   # serial card reader
   libserialport-dev
   # server stand-in
@@ -30,6 +32,8 @@ PACKAGES=(
   # running and checking: a display, a session bus with a Secret Service, PDF and barcode readers
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   poppler-utils zbar-tools imagemagick
+  # a private print spooler with a PDF queue for the print tests (scripts/with-cups.sh)
+  cups cups-bsd cups-client printer-driver-cups-pdf
 )
 
 missing=()

@@ -1,0 +1,90 @@
+// Cost of the barcode read-back that every print now pays before the job is sent (the card page
+// rendered at the layout's 600 dpi, its barcode region decoded with zbar), and of reading the
+// barcode from the preview pane's own 1000 px picture.
+#include "controllers/print_settings_controller.h"
+#include "core/storage/settings_store.h"
+#include "printing/barcode_check.h"
+#include "printing/card_print_job.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPdfDocument>
+#include <QTemporaryDir>
+
+#include <QCoroTask>
+
+namespace {
+
+QByteArray cardPdf()
+{
+    static const QByteArray pdf = [] {
+        static QTemporaryDir dir;
+        SettingsStore::useFile(dir.filePath(QStringLiteral("settings.ini")));
+        static PrintSettingsController controller;
+        controller.onInit();
+        QImage photo(600, 800, QImage::Format_RGB32);
+        photo.fill(QColor(200, 170, 120));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        photo.save(&buffer, "JPEG");
+        CardPrintData data;
+        data.fName = QStringLiteral("Zafir");
+        data.renewalDate = QStringLiteral("2026-05-31");
+        data.power = 5;
+        data.defaultGroupEn = QStringLiteral("Main");
+        data.photoBytes = jpeg;
+        return QCoro::waitFor(controller.generateCardPdf(QStringLiteral("6221234567890"), data, true, true, true,
+                                                         true, true, {QStringLiteral("Qandil")}));
+    }();
+    return pdf;
+}
+
+void BM_verifyAt600Dpi(benchmark::State &state)
+{
+    const QByteArray pdf = cardPdf();
+    for (auto _ : state)
+        verifyCardBarcode(pdf, PrintSettings{}, QStringLiteral("6221234567890"));
+}
+BENCHMARK(BM_verifyAt600Dpi)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+void BM_renderAt600Dpi(benchmark::State &state)
+{
+    const QByteArray pdf = cardPdf();
+    for (auto _ : state) {
+        const QImage page = renderCardPage(pdf, 600);
+        benchmark::DoNotOptimize(page.constBits());
+    }
+}
+BENCHMARK(BM_renderAt600Dpi)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+void BM_decodePreview1000Px(benchmark::State &state)
+{
+    QBuffer buffer;
+    buffer.setData(cardPdf());
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    const QImage preview = document.render(0, document.pagePointSize(0).scaled(1000, 1000, Qt::KeepAspectRatio).toSize());
+    for (auto _ : state) {
+        const QStringList texts = decodeCardPicture(preview, PrintSettings{});
+        benchmark::DoNotOptimize(texts.size());
+    }
+}
+BENCHMARK(BM_decodePreview1000Px)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_LOGGING_RULES", "tessel.*.debug=false");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,589 @@
+#include "controllers/card_print_preview_controller.h"
+
+#include "app/service_registry.h"
+#include "app/toast_center.h"
+#include "controllers/print_settings_controller.h"
+#include "core/network/api_client.h"
+#include "core/utils/error_handler.h"
+#include "core/utils/logging.h"
+#include "printing/barcode_check.h"
+#include "printing/card_pdf_error.h"
+#include "printing/card_print_job.h"
+#include "printing/card_printer.h"
+
+#include <QBuffer>
+#include <QPdfDocument>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The diagnostic lines of the print path print an absent value as "null".
+QString orNull(const std::optional<QString> &value)
+{
+    return value ? *value : QStringLiteral("null");
+}
+
+QString listText(const QStringList &items)
+{
+    return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+QVariant optionalValue(const std::optional<QString> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+PrintSettingsController &registeredPrintSettings()
+{
+    // Start-up registers it; a page opened without start-up (a tool, a test) gets one made now.
+    return *ServiceRegistry::instance().put<PrintSettingsController>();
+}
+
+QCoro::Task<void> sendThroughDialog(QByteArray pdf, QString jobName, QSizeF pageSizePt)
+{
+    co_await printCardWithDialog(std::move(pdf), std::move(jobName), pageSizePt);
+}
+
+} // namespace
+
+CardPrintPreviewController::CardPrintPreviewController(CardPrintDataModel printData, QString initialCardNumber,
+                                                       std::optional<QString> initialCardCreateDate, ApiClient &api,
+                                                       PrintSettingsController &settings, QObject *parent)
+    : Controller(parent)
+    , m_printData(std::move(printData))
+    , m_initialCardNumber(std::move(initialCardNumber))
+    , m_initialCardCreateDate(std::move(initialCardCreateDate))
+    , m_api(api)
+    , m_settings(settings)
+{
+    connect(&m_settings, &PrintSettingsController::previewLanguageChanged, this, [this] {
+        Q_EMIT currentLangChanged();
+        Q_EMIT groupIdChanged();
+        scheduleRefresh();
+    });
+    // A layout changed in the editor opened from the preview shows on the page when it is back.
+    connect(&m_settings, &PrintSettingsController::settingsChanged, this, &CardPrintPreviewController::scheduleRefresh);
+    connect(&m_settings, &PrintSettingsController::fontsChanged, this, &CardPrintPreviewController::scheduleRefresh);
+}
+
+CardPrintPreviewController::CardPrintPreviewController(CardPrintDataModel printData, QString initialCardNumber,
+                                                       std::optional<QString> initialCardCreateDate, QObject *parent)
+    : CardPrintPreviewController(std::move(printData), std::move(initialCardNumber),
+                                 std::move(initialCardCreateDate), ApiClient::instance(), registeredPrintSettings(),
+                                 parent)
+{
+}
+
+CardPrintPreviewController::~CardPrintPreviewController() = default;
+
+void CardPrintPreviewController::onInit()
+{
+    if (m_showBarcode != m_settings.settings().showBarcode) {
+        m_showBarcode = m_settings.settings().showBarcode;
+        Q_EMIT showBarcodeChanged();
+    }
+
+    m_sNameParts = m_printData.sName.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // Only the last word of the second name at first: the first name and the family name make
+    // the shortest name that still tells members apart.
+    m_nameSelection.clear();
+    for (int i = 0; i < m_sNameParts.size(); ++i)
+        m_nameSelection.insert(i, i == m_sNameParts.size() - 1);
+    Q_EMIT nameSelectionChanged();
+
+    m_cardsMap.clear();
+    for (const CardPrintItem &card : std::as_const(m_printData.cards)) {
+        const auto existing = std::find_if(m_cardsMap.begin(), m_cardsMap.end(),
+                                           [&](const auto &entry) { return entry.first == card.cardNumber; });
+        if (existing != m_cardsMap.end())
+            existing->second = card;
+        else
+            m_cardsMap.append({card.cardNumber, card});
+    }
+
+    QStringList keys;
+    for (const auto &entry : std::as_const(m_cardsMap))
+        keys << entry.first;
+    qCDebug(lcPrint).noquote() << "[CardPrint] cardsMap keys: " + listText(keys);
+    qCDebug(lcPrint).noquote() << "[CardPrint] initialCardNumber: " + m_initialCardNumber;
+    qCDebug(lcPrint).noquote() << "[CardPrint] initialCardCreateDate: " + orNull(m_initialCardCreateDate);
+
+    chooseCard();
+
+    const std::optional<CardPrintItem> card = selectedCard();
+    qCDebug(lcPrint).noquote() << "[CardPrint] selectedCardNumber: " + orNull(m_selectedCardNumber);
+    qCDebug(lcPrint).noquote() << "[CardPrint] selectedCard status: "
+            + (card ? card->status : QStringLiteral("null"));
+
+    QCoro::connect(loadPhoto(), this, [] { });
+}
+
+void CardPrintPreviewController::onClose()
+{
+    m_closed = true;
+}
+
+void CardPrintPreviewController::chooseCard()
+{
+    const QChar star = QLatin1Char('*');
+    std::optional<QString> chosen;
+    if (m_initialCardNumber.contains(star))
+        m_maskPattern = m_initialCardNumber;
+
+    if (!m_initialCardNumber.contains(star)) {
+        const bool listed = std::any_of(m_cardsMap.cbegin(), m_cardsMap.cend(),
+                                        [&](const auto &entry) { return entry.first == m_initialCardNumber; });
+        if (listed)
+            chosen = m_initialCardNumber;
+    } else {
+        // The list shows the number masked by the server: the visible beginning is what is known.
+        const QString prefix = m_initialCardNumber.left(m_initialCardNumber.indexOf(star));
+        qCDebug(lcPrint).noquote() << QStringLiteral("[CardPrint] matching by prefix: \"%1\"").arg(prefix);
+        QList<CardPrintItem> matches;
+        for (const CardPrintItem &card : std::as_const(m_printData.cards)) {
+            if (card.cardNumber.startsWith(prefix))
+                matches.append(card);
+        }
+        QStringList described;
+        for (const CardPrintItem &card : std::as_const(matches))
+            described << card.cardNumber + QStringLiteral(" (") + orNull(card.createDate) + QLatin1Char(')');
+        qCDebug(lcPrint).noquote() << "[CardPrint] prefix matches: " + listText(described);
+
+        if (matches.size() == 1) {
+            chosen = matches.first().cardNumber;
+        } else if (matches.size() > 1) {
+            // Several cards share the visible beginning: the creation date the admin clicked on
+            // tells them apart.
+            chosen = matches.first().cardNumber;
+            if (m_initialCardCreateDate) {
+                for (const CardPrintItem &card : std::as_const(matches)) {
+                    if (card.createDate == m_initialCardCreateDate) {
+                        chosen = card.cardNumber;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+
+    if (!chosen && !m_cardsMap.isEmpty())
+        chosen = m_cardsMap.first().first;
+    setSelectedCardNumber(chosen);
+}
+
+void CardPrintPreviewController::setSelectedCardNumber(std::optional<QString> number)
+{
+    if (m_selectedCardNumber == number)
+        return;
+    m_selectedCardNumber = std::move(number);
+    Q_EMIT selectedCardChanged();
+    scheduleRefresh();
+}
+
+std::optional<CardPrintItem> CardPrintPreviewController::selectedCard() const
+{
+    if (!m_selectedCardNumber)
+        return std::nullopt;
+    for (const auto &entry : m_cardsMap) {
+        if (entry.first == *m_selectedCardNumber)
+            return entry.second;
+    }
+    return std::nullopt;
+}
+
+QVariant CardPrintPreviewController::selectedCardNumberValue() const
+{
+    return optionalValue(m_selectedCardNumber);
+}
+
+QString CardPrintPreviewController::displayCardNumber() const
+{
+    return m_selectedCardNumber ? maskCardNumber(*m_selectedCardNumber) : QString();
+}
+
+QString CardPrintPreviewController::cleanCardNumber() const
+{
+    if (!m_selectedCardNumber)
+        return {};
+    QString clean = *m_selectedCardNumber;
+    clean.remove(QLatin1Char('*'));
+    return clean;
+}
+
+QString CardPrintPreviewController::selectedCardStatus() const
+{
+    const std::optional<CardPrintItem> card = selectedCard();
+    return card ? card->status : QString();
+}
+
+bool CardPrintPreviewController::selectedCardFrozen() const
+{
+    const std::optional<CardPrintItem> card = selectedCard();
+    return card && card->frozen;
+}
+
+QVariant CardPrintPreviewController::selectedCardCreateDateValue() const
+{
+    const std::optional<CardPrintItem> card = selectedCard();
+    return card ? optionalValue(card->createDate) : QVariant();
+}
+
+QString CardPrintPreviewController::maskCardNumber(const QString &number) const
+{
+    if (m_maskPattern.isEmpty())
+        return number;
+    QString result;
+    qsizetype j = 0;
+    for (const QChar c : m_maskPattern) {
+        if (j >= number.size())
+            break;
+        if (c == QLatin1Char('*')) {
+            result += c;
+        } else {
+            result += number.at(j);
+            ++j;
+        }
+    }
+    return result;
+}
+
+QVariantList CardPrintPreviewController::nameSelectionValue() const
+{
+    QVariantList marks;
+    marks.reserve(m_sNameParts.size());
+    for (int i = 0; i < m_sNameParts.size(); ++i)
+        marks.append(m_nameSelection.value(i, false));
+    return marks;
+}
+
+QStringList CardPrintPreviewController::selectedNames() const
+{
+    QStringList names;
+    for (int i = 0; i < m_sNameParts.size(); ++i) {
+        if (m_nameSelection.value(i, false))
+            names << m_sNameParts.at(i);
+    }
+    return names;
+}
+
+QString CardPrintPreviewController::currentLang() const
+{
+    return m_settings.previewLanguage();
+}
+
+QVariant CardPrintPreviewController::defaultGroupNameValue() const
+{
+    return optionalValue(m_printData.defaultGroupName(currentLang()));
+}
+
+QVariant CardPrintPreviewController::categoryGroupNameValue() const
+{
+    return optionalValue(m_printData.categoryGroupName(currentLang()));
+}
+
+QVariant CardPrintPreviewController::membershipGroupNameValue() const
+{
+    return optionalValue(m_printData.membershipGroupName(currentLang()));
+}
+
+QString CardPrintPreviewController::groupId() const
+{
+    return m_printData.buildGroupId(currentLang(), m_showCategoryGroup, m_showDefaultGroup, m_showMembershipGroup,
+                                    m_showPower);
+}
+
+void CardPrintPreviewController::toggleNamePart(int index, bool selected)
+{
+    // Only the words there are; a stray index from a screen would mark nothing that prints.
+    if (index < 0 || index >= m_sNameParts.size())
+        return;
+    if (m_nameSelection.value(index, false) == selected)
+        return;
+    m_nameSelection.insert(index, selected);
+    Q_EMIT nameSelectionChanged();
+    scheduleRefresh();
+}
+
+void CardPrintPreviewController::setFlag(bool &flag, bool on, void (CardPrintPreviewController::*changed)(),
+                                         bool changesGroupId)
+{
+    if (flag == on)
+        return;
+    flag = on;
+    Q_EMIT(this->*changed)();
+    if (changesGroupId)
+        Q_EMIT groupIdChanged();
+    scheduleRefresh();
+}
+
+bool CardPrintPreviewController::toggleDefaultGroup(bool on)
+{
+    setFlag(m_showDefaultGroup, on, &CardPrintPreviewController::showDefaultGroupChanged, true);
+    return on;
+}
+
+bool CardPrintPreviewController::toggleCategoryGroup(bool on)
+{
+    setFlag(m_showCategoryGroup, on, &CardPrintPreviewController::showCategoryGroupChanged, true);
+    return on;
+}
+
+bool CardPrintPreviewController::toggleMembershipGroup(bool on)
+{
+    setFlag(m_showMembershipGroup, on, &CardPrintPreviewController::showMembershipGroupChanged, true);
+    return on;
+}
+
+bool CardPrintPreviewController::togglePower(bool on)
+{
+    setFlag(m_showPower, on, &CardPrintPreviewController::showPowerChanged, true);
+    return on;
+}
+
+bool CardPrintPreviewController::toggleBarcode(bool on)
+{
+    setFlag(m_showBarcode, on, &CardPrintPreviewController::showBarcodeChanged, false);
+    // Without a barcode there is nothing that could fail to scan.
+    if (!barcodeDrawn())
+        setBarcodeWarning(QString());
+    return on;
+}
+
+void CardPrintPreviewController::setIsLoading(bool value)
+{
+    if (m_isLoading == value)
+        return;
+    const bool failedBefore = photoFailed();
+    m_isLoading = value;
+    if (!m_closed) {
+        Q_EMIT isLoadingChanged();
+        if (photoFailed() != failedBefore)
+            Q_EMIT photoFailedChanged();
+    }
+}
+
+void CardPrintPreviewController::setPhotoData(std::optional<QByteArray> data)
+{
+    const bool failedBefore = photoFailed();
+    m_photoData = std::move(data);
+    if (!m_closed) {
+        Q_EMIT photoDataChanged();
+        if (photoFailed() != failedBefore)
+            Q_EMIT photoFailedChanged();
+    }
+    scheduleRefresh();
+}
+
+QCoro::Task<void> CardPrintPreviewController::loadPhoto()
+{
+    // Fetched once for the life of the page; the answer is kept, good or bad.
+    if (m_photoRequested)
+        co_return;
+    m_photoRequested = true;
+
+    const qint64 userId = m_printData.userId;
+    qCDebug(lcPrint).noquote() << "[CardPrint] loadPhoto called for user " + QString::number(userId);
+    qCDebug(lcPrint).noquote() << "[CardPrint] printData.fName: " + m_printData.fName;
+    qCDebug(lcPrint).noquote() << "[CardPrint] printData.cards count: " + QString::number(m_printData.cards.size());
+
+    if (userId <= 0) {
+        qCDebug(lcPrint).noquote() << "[CardPrint] Invalid userId: " + QString::number(userId);
+        setIsLoading(false);
+        co_return;
+    }
+
+    setIsLoading(true);
+    const QString path = QStringLiteral("/users/%1/photo").arg(userId);
+    qCDebug(lcPrint).noquote() << "[CardPrint] About to make request to " + path;
+
+    QPointer<CardPrintPreviewController> self(this);
+    std::optional<QByteArray> photo;
+    try {
+        RequestOptions options;
+        options.responseType = ResponseType::Bytes;
+        options.receiveTimeout = m_photoReceiveTimeout;
+        HttpClient &client = m_api.client();
+        const ApiResponse response = co_await client.get(path, QUrlQuery(), options);
+        qCDebug(lcPrint).noquote() << "[CardPrint] Request completed with status: " + QString::number(response.statusCode);
+        // The client hands photos over as raw bytes; an empty answer has no body at all.
+        qCDebug(lcPrint).noquote() << "[CardPrint] Response type: "
+                + (response.bytes.isEmpty() ? QStringLiteral("null") : QStringLiteral("bytes"));
+        if (!response.bytes.isEmpty()) {
+            photo = response.bytes;
+            qCDebug(lcPrint).noquote() << QStringLiteral("[CardPrint] Photo size: %1 bytes").arg(photo->size());
+        }
+    } catch (const std::exception &e) {
+        // The request's address carries no token; the failure's text is the transport's own.
+        qCDebug(lcPrint).noquote() << "[CardPrint] Error in loadPhoto: " + QString::fromUtf8(e.what());
+        const auto *api = dynamic_cast<const ApiException *>(&e);
+        qCDebug(lcPrint).noquote() << "[CardPrint] StackTrace: loadPhoto <- onInit, GET " + path
+                + (api ? QStringLiteral(" (%1, status %2)").arg(toString(api->kind())).arg(api->statusCode())
+                       : QString());
+        photo.reset();
+    }
+
+    if (!self) {
+        qCDebug(lcPrint).noquote() << QStringLiteral("[CardPrint] Done. photoData null: %1")
+                                              .arg(photo ? QStringLiteral("false") : QStringLiteral("true"));
+        co_return;
+    }
+    if (photo)
+        setPhotoData(std::move(photo));
+    setIsLoading(false);
+    qCDebug(lcPrint).noquote() << QStringLiteral("[CardPrint] Done. photoData null: %1")
+                                          .arg(m_photoData ? QStringLiteral("false") : QStringLiteral("true"));
+}
+
+CardPrintData CardPrintPreviewController::buildPrintData() const
+{
+    return CardPrintData::fromModel(m_printData, m_photoData.value_or(QByteArray()));
+}
+
+QCoro::Task<QByteArray> CardPrintPreviewController::generatePdf()
+{
+    if (!m_photoData)
+        co_return QByteArray();
+    QString cardNumber = cleanCardNumber();
+    CardPrintData data = buildPrintData();
+    QStringList names = selectedNames();
+    co_return co_await m_settings.generateCardPdf(std::move(cardNumber), std::move(data), m_showBarcode,
+                                                  m_showCategoryGroup, m_showDefaultGroup, m_showMembershipGroup,
+                                                  m_showPower, std::move(names));
+}
+
+bool CardPrintPreviewController::barcodeDrawn() const
+{
+    return m_showBarcode && !cleanCardNumber().isEmpty();
+}
+
+QCoro::Task<void> CardPrintPreviewController::printCard()
+{
+    if (!m_photoData) {
+        qCDebug(lcPrint).noquote() << "[CardPrint] print asked without a photo; nothing to print";
+        co_return;
+    }
+    // Everything the job needs, taken now: the page may be closed while the card is made.
+    const PrintSettings layout = m_settings.settings();
+    const bool checkBarcode = barcodeDrawn();
+    const QString cardNumber = cleanCardNumber();
+    const QString jobName = cardJobName(m_printData.fName);
+    const JobSender send = m_jobSender ? m_jobSender : JobSender(&sendThroughDialog);
+    try {
+        const QByteArray pdf = co_await generatePdf();
+        // Read back at the printer's resolution before anything is sent: a card whose barcode
+        // the door scanner cannot read is a wasted card.
+        if (checkBarcode)
+            verifyCardBarcode(pdf, layout, cardNumber);
+        co_await send(pdf, jobName, cardPageSizePt(layout));
+    } catch (const std::exception &e) {
+        qCWarning(lcPrint).noquote() << "[CardPrint] print failed: " + QString::fromUtf8(e.what());
+        ToastCenter::instance().failure(QStringLiteral("خطأ"), ErrorHandler::handle(e));
+    }
+}
+
+QCoro::QmlTask CardPrintPreviewController::printCardAsync()
+{
+    return printCard();
+}
+
+void CardPrintPreviewController::refreshPreview()
+{
+    QCoro::connect(regenerate(), this, [] { });
+}
+
+void CardPrintPreviewController::scheduleRefresh()
+{
+    // Changes that come together (a language switch redraws several rows) make one document.
+    if (m_refreshQueued || !m_photoData)
+        return;
+    m_refreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshQueued = false;
+        refreshPreview();
+    });
+}
+
+QCoro::Task<void> CardPrintPreviewController::regenerate()
+{
+    if (m_generating) {
+        // The running generation read the old choices; it runs again with the new ones.
+        m_generateAgain = true;
+        co_return;
+    }
+    m_generating = true;
+    QPointer<CardPrintPreviewController> self(this);
+    for (;;) {
+        m_generateAgain = false;
+        QByteArray pdf;
+        QString error;
+        // generatePdf reads the layout as it starts, so this is the one the document is made with.
+        const PrintSettings layout = m_settings.settings();
+        try {
+            pdf = co_await generatePdf();
+        } catch (const std::exception &e) {
+            error = ErrorHandler::handle(e);
+            qCInfo(lcPrint).noquote() << "[CardPrint] preview not generated: " + QString::fromUtf8(e.what());
+        }
+        if (!self)
+            co_return;
+        if (m_generateAgain)
+            continue;
+        setPreview(std::move(pdf), std::move(error), layout);
+        break;
+    }
+    m_generating = false;
+}
+
+void CardPrintPreviewController::setPreview(QByteArray pdf, QString error, const PrintSettings &layout)
+{
+    if (pdf == m_pdf && error == m_pdfError)
+        return;
+    m_pdfLayout = layout;
+    m_pdf = std::move(pdf);
+    m_pdfError = std::move(error);
+    ++m_pdfRevision;
+    if (!barcodeDrawn() || m_pdf.isEmpty())
+        setBarcodeWarning(QString());
+    Q_EMIT pdfChanged();
+}
+
+void CardPrintPreviewController::setBarcodeWarning(const QString &warning)
+{
+    if (m_barcodeWarning == warning)
+        return;
+    m_barcodeWarning = warning;
+    Q_EMIT barcodeWarningChanged();
+}
+
+QImage CardPrintPreviewController::renderPreview(const QSize &boxPx)
+{
+    if (m_pdf.isEmpty() || boxPx.width() < 1 || boxPx.height() < 1)
+        return {};
+    QBuffer buffer;
+    buffer.setData(m_pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
+        return {};
+    const QSizeF pagePt = document.pagePointSize(0);
+    const QSize pixels = pagePt.scaled(QSizeF(boxPx), Qt::KeepAspectRatio).toSize().expandedTo(QSize(1, 1));
+    QImage image = document.render(0, pixels);
+    checkPreviewImage(image);
+    return image;
+}
+
+QString CardPrintPreviewController::checkPreviewImage(const QImage &image)
+{
+    if (!barcodeDrawn() || image.isNull()) {
+        setBarcodeWarning(QString());
+        return m_barcodeWarning;
+    }
+    const bool reads = BarcodeCheck::readsAs(decodeCardPicture(image, m_pdfLayout), cleanCardNumber());
+    setBarcodeWarning(reads ? QString() : BarcodeCheck::unreadableMessage());
+    return m_barcodeWarning;
+}

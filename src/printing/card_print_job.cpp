@@ -1,0 +1,171 @@
+#include "printing/card_print_job.h"
+
+#include "core/utils/logging.h"
+#include "printing/barcode_check.h"
+#include "printing/card_pdf_error.h"
+#include "printing/card_layout.h"
+#include "printing/card_printer.h"
+
+#include <QBuffer>
+#include <QPdfDocument>
+#include <QPrintEngine>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kMinDpi = 72;
+constexpr int kMaxDpi = 2400;
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+// Qt's CUPS print engine keeps the options it hands to the spooler under this key (PPK_CupsOptions
+// in Qt's private CUPS support), as a flat list: name, value, name, value...
+constexpr auto kCupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+void nameExactCupsPageSize(QPrinter &printer, const QSizeF &pageSizePt)
+{
+    if (printer.outputFormat() != QPrinter::NativeFormat || !printer.printEngine())
+        return;
+    if (!QPrinterInfo(printer).supportsCustomPageSizes())
+        return;
+    QStringList options = printer.printEngine()->property(kCupsOptionsKey).toStringList();
+    for (qsizetype i = 0; i + 1 < options.size();) {
+        if (options.at(i) == QLatin1String("PageSize"))
+            options.remove(i, 2);
+        else
+            i += 2;
+    }
+    options << QStringLiteral("PageSize")
+            << QStringLiteral("Custom.%1x%2").arg(pageSizePt.width(), 0, 'f', 3).arg(pageSizePt.height(), 0, 'f', 3);
+    printer.printEngine()->setProperty(kCupsOptionsKey, options);
+}
+#endif
+
+} // namespace
+
+QSizeF cardPageSizePt(const PrintSettings &settings)
+{
+    return {settings.widthCm * kPointsPerCm, settings.heightCm * kPointsPerCm};
+}
+
+namespace {
+
+// Half a centimetre around the bars: the quiet zone a scanner needs and whatever is printed there.
+constexpr double kRegionMarginCm = 0.5;
+
+struct LoadedCard
+{
+    QBuffer buffer;
+    QPdfDocument document;
+};
+
+// `holder.document` holds the first page of `pdf`, or CardPdfError is thrown.
+void loadCard(LoadedCard &holder, const QByteArray &pdf)
+{
+    holder.buffer.setData(pdf);
+    holder.buffer.open(QIODevice::ReadOnly);
+    holder.document.load(&holder.buffer);
+    if (holder.document.status() != QPdfDocument::Status::Ready || holder.document.pageCount() < 1)
+        throw CardPdfError(QStringLiteral("تعذّر قراءة مستند البطاقة"));
+}
+
+double dotsPerPoint(int dpi)
+{
+    return std::clamp(dpi, kMinDpi, kMaxDpi) / 72.0;
+}
+
+QSize pixelsOf(const QSizeF &sizePt, double scale)
+{
+    return {std::max(1, int(std::lround(sizePt.width() * scale))), std::max(1, int(std::lround(sizePt.height() * scale)))};
+}
+
+// Whole dots, as a printer lays them: bars snap to the printer's grid instead of getting grey
+// edges, which would tell the decoder more than a printed card tells a scanner.
+QPdfDocumentRenderOptions printerDots()
+{
+    QPdfDocumentRenderOptions options;
+    options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::PathAliased);
+    return options;
+}
+
+} // namespace
+
+QImage renderCardPage(const QByteArray &pdf, int dpi)
+{
+    LoadedCard card;
+    loadCard(card, pdf);
+    const QImage image = card.document.render(0, pixelsOf(card.document.pagePointSize(0), dotsPerPoint(dpi)),
+                                              printerDots());
+    if (image.isNull())
+        throw CardPdfError(QStringLiteral("تعذّر تجهيز صفحة البطاقة"));
+    return image;
+}
+
+QRectF cardBarcodeRegionPt(const PrintSettings &settings)
+{
+    CardContent content;
+    content.drawBarcode = true;
+    const CardLayout layout = layoutCard(settings, content, [](CardFontRole, double, const QString &) { return QSizeF(); });
+    if (!layout.barcodeBox)
+        return {};
+    const double margin = cmToPt(kRegionMarginCm);
+    return layout.barcodeBox->normalized()
+        .adjusted(-margin, -margin, margin, margin)
+        .intersected(QRectF(QPointF(0, 0), layout.pageSizePt));
+}
+
+QStringList decodeCardPicture(const QImage &page, const PrintSettings &settings)
+{
+    const QSizeF pagePt = cardPageSizePt(settings);
+    if (page.isNull() || pagePt.width() <= 0)
+        return {};
+    const double scale = page.width() / pagePt.width();
+    const QRectF regionPt = cardBarcodeRegionPt(settings);
+    const QRect region = QRectF(regionPt.topLeft() * scale, regionPt.size() * scale).toAlignedRect() & page.rect();
+    if (region.isEmpty())
+        return {};
+    return BarcodeCheck::decodeBarcodes(page.copy(region));
+}
+
+void verifyCardBarcode(const QByteArray &pdf, const PrintSettings &settings, const QString &cardNumber)
+{
+    const QStringList decoded = decodeCardPicture(renderCardPage(pdf, settings.dpi), settings);
+    if (BarcodeCheck::readsAs(decoded, cardNumber))
+        return;
+    // The decoded texts are the card's own number or fragments of it: no secret.
+    qCWarning(lcPrint).noquote() << "[CardPrint] barcode does not read back at" << settings.dpi << "dpi; read:"
+                                 << (decoded.isEmpty() ? QStringLiteral("nothing") : decoded.join(QStringLiteral(", ")));
+    throw CardPdfError(BarcodeCheck::unreadableMessage());
+}
+
+void prepareCardPrinter(QPrinter &printer, const QString &jobName, const QSizeF &pageSizePt)
+{
+    printer.setDocName(jobName);
+    printer.setFullPage(true);
+    if (!printer.setPageLayout(cardPageLayout(pageSizePt)))
+        qCWarning(lcPrint) << "the printer did not take the card's page" << pageSizePt << "on" << printer.printerName();
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    nameExactCupsPageSize(printer, pageSizePt);
+#endif
+}
+
+void printCardOnPrinter(const QString &printerName, const QByteArray &pdf, const QString &jobName,
+                        const QSizeF &pageSizePt)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(printerName);
+    if (!printer.isValid() || printer.printerName() != printerName)
+        throw CardPdfError(QStringLiteral("الطابعة غير موجودة: %1").arg(printerName));
+    prepareCardPrinter(printer, jobName, pageSizePt);
+    renderPdfToPrinter(pdf, printer);
+    qCDebug(lcPrint) << "print job handed to" << printerName << jobName;
+}
+
+QCoro::Task<void> printCardOnPrinterTask(QString printerName, QByteArray pdf, QString jobName, QSizeF pageSizePt)
+{
+    printCardOnPrinter(printerName, pdf, jobName, pageSizePt);
+    co_return;
+}

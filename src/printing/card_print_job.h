@@ -1,0 +1,57 @@
+#pragma once
+
+#include "data/models/print_settings_model.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QRectF>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+class QPrinter;
+
+// What happens to a finished card document on its way to a printer: the read-back of its
+// barcode, and a print path that needs no dialog (a queue chosen beforehand).
+
+// The card's page in points, from the layout (72 / 2.54 points per centimetre).
+[[nodiscard]] QSizeF cardPageSizePt(const PrintSettings &settings);
+
+// The first page of `pdf` at `dpi` pixels per inch, drawn in whole dots as a printer lays them.
+// Throws CardPdfError when the document cannot be read. The resolution is kept to 72..2400 so a
+// damaged stored layout cannot ask for a picture of gigabytes.
+[[nodiscard]] QImage renderCardPage(const QByteArray &pdf, int dpi);
+
+// The part of the card a scanner looks at: the barcode's box with half a centimetre around it
+// (what lies next to the bars matters to a scanner too), within the page. In points from the
+// page's top-left corner; empty when the box lies off the card.
+[[nodiscard]] QRectF cardBarcodeRegionPt(const PrintSettings &settings);
+
+// The barcode texts in a picture of the whole card (the preview's), reading only the barcode's
+// region of `settings`: the rest of the card cannot hold the barcode and costs time to scan.
+[[nodiscard]] QStringList decodeCardPicture(const QImage &page, const PrintSettings &settings);
+
+// Refuses a card whose barcode would not scan: draws the page at the layout's `dpi` (the
+// printer's resolution), reads the barcode's region and throws CardPdfError with BarcodeCheck::unreadableMessage()
+// unless it reads back as exactly `cardNumber`. Call only when a barcode is drawn.
+void verifyCardBarcode(const QByteArray &pdf, const PrintSettings &settings, const QString &cardNumber);
+
+// Sets up a printer for one card job: the job's name, the card's page with no margins, and, where
+// the printer is a CUPS queue, the card's size named to the spooler to a thousandth of a point
+// (left to itself CUPS turns a custom page into whole points: a card of 243.35 x 153.01 pt came
+// out 243 x 152). Call it after a print dialog has been accepted, since the dialog sets its own
+// spooler options.
+void prepareCardPrinter(QPrinter &printer, const QString &jobName, const QSizeF &pageSizePt);
+
+// Prints `pdf` on the spooler's queue `printerName` as a job named `jobName`, with the same page
+// set-up as the print dialog's path (the card's page, no margins). Throws CardPdfError when there
+// is no such queue or the job cannot be made. For unattended printing and for tests; the admin
+// prints through the dialog (printCardWithDialog).
+void printCardOnPrinter(const QString &printerName, const QByteArray &pdf, const QString &jobName,
+                        const QSizeF &pageSizePt);
+
+// The same, in the shape of the dialog path, so a caller can swap one for the other.
+QCoro::Task<void> printCardOnPrinterTask(QString printerName, QByteArray pdf, QString jobName, QSizeF pageSizePt);

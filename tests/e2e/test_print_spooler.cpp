@@ -1,0 +1,321 @@
+// A card printed through a real print spooler: the preview controller's print path, without a
+// dialog, to a cups-pdf queue of a private cupsd (scripts/with-cups.sh), and the spooled PDF read
+// back with poppler and zbarimg. A card whose barcode would not scan never reaches the queue.
+//
+// Run outside scripts/with-cups.sh, the test starts itself again under it.
+#include "app/toast_center.h"
+#include "controllers/card_print_preview_controller.h"
+#include "controllers/print_settings_controller.h"
+#include "core/network/api_client.h"
+#include "core/storage/settings_store.h"
+#include "printing/card_print_job.h"
+#include "support/devserver_process.h"
+#include "support/memory_store.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoroTask>
+
+#include <unistd.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr double kPointsPerCm = 72.0 / 2.54;
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(120'000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QString queue()
+{
+    return qEnvironmentVariable("TESSEL_CUPS_QUEUE");
+}
+
+QDir spoolDir()
+{
+    return QDir(qEnvironmentVariable("TESSEL_CUPS_PDF_DIR"));
+}
+
+QStringList spooledPdfs()
+{
+    return spoolDir().entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+}
+
+// Every job the spooler was ever given for the queue, finished or not.
+int jobCount()
+{
+    const Run jobs = run(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o"), queue()});
+    return int(jobs.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
+}
+
+bool spoolerIdle()
+{
+    const Run pending =
+        run(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("not-completed"), QStringLiteral("-o"), queue()});
+    return pending.exitCode == 0 && pending.out.trimmed().isEmpty();
+}
+
+// The mean colour of a rectangle, per channel.
+std::array<double, 3> meanColour(const QImage &image, const QRect &rect)
+{
+    std::array<double, 3> sum{0, 0, 0};
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            sum[0] += qRed(p);
+            sum[1] += qGreen(p);
+            sum[2] += qBlue(p);
+            ++n;
+        }
+    }
+    for (double &s : sum)
+        s /= std::max(1, n);
+    return sum;
+}
+
+void keepArtifact(const QString &path, const QString &name)
+{
+    const QString target = QStringLiteral(TESSEL_ARTIFACTS_DIR "/") + name;
+    QFile::remove(target);
+    QFile::copy(path, target);
+}
+
+QImage onWhite(const QImage &image)
+{
+    QImage paper(image.size(), QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    QPainter(&paper).drawImage(0, 0, image);
+    return paper;
+}
+
+} // namespace
+
+class TestPrintSpooler : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void cardReachesTheQueueAsTheCard();
+    void unreadableBarcodeNeverReachesTheQueue();
+
+private:
+    std::unique_ptr<CardPrintPreviewController> preview(CardPrintDataModel data, const QString &cardNumber);
+    CardPrintDataModel member(qint64 id);
+
+    QTemporaryDir m_dir;
+    DevServerProcess m_server;
+    std::shared_ptr<MemoryStore> m_store;
+    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<PrintSettingsController> m_settings;
+};
+
+void TestPrintSpooler::initTestCase()
+{
+    QVERIFY2(!queue().isEmpty() && !qEnvironmentVariable("CUPS_SERVER").isEmpty(),
+             "run under scripts/with-cups.sh, which provides the spooler and its queue");
+    QVERIFY2(QPrinterInfo::availablePrinterNames().contains(queue()),
+             qPrintable(QStringLiteral("the queue %1 is not among the printers Qt sees: %2")
+                            .arg(queue(), QPrinterInfo::availablePrinterNames().join(QStringLiteral(", ")))));
+    QVERIFY(m_dir.isValid());
+    QVERIFY(m_server.start());
+    m_store = std::make_shared<MemoryStore>();
+    m_store->values.insert(QStringLiteral("access_token"), m_server.loginTokens(QStringLiteral("printer"), QStringLiteral("printer123")).first);
+    m_api = std::make_unique<ApiClient>(m_store);
+    ServerConfig config;
+    config.apiBaseUrl = m_server.baseUrl();
+    QCoro::waitFor(m_api->init(config));
+}
+
+void TestPrintSpooler::init()
+{
+    QFile::remove(m_dir.filePath(QStringLiteral("settings.ini")));
+    SettingsStore::useFile(m_dir.filePath(QStringLiteral("settings.ini")));
+    m_settings = std::make_unique<PrintSettingsController>();
+    m_settings->onInit();
+    QVERIFY(m_settings->fontsLoaded());
+}
+
+void TestPrintSpooler::cleanup()
+{
+    m_settings.reset();
+}
+
+CardPrintDataModel TestPrintSpooler::member(qint64 id)
+{
+    const ApiResponse response = QCoro::waitFor(m_api->client().get(QStringLiteral("/cards/print/%1").arg(id)));
+    return CardPrintDataModel::fromJson(response.data.toObject());
+}
+
+std::unique_ptr<CardPrintPreviewController> TestPrintSpooler::preview(CardPrintDataModel data, const QString &cardNumber)
+{
+    auto controller = std::make_unique<CardPrintPreviewController>(std::move(data), cardNumber, std::nullopt, *m_api,
+                                                                   *m_settings);
+    // The dialog's place is taken by the test's queue; everything before it is the program's.
+    const QString printer = queue();
+    controller->setJobSender([printer](QByteArray pdf, QString jobName, QSizeF pageSizePt) {
+        return printCardOnPrinterTask(printer, std::move(pdf), std::move(jobName), pageSizePt);
+    });
+    controller->onInit();
+    if (!QTest::qWaitFor([&] { return !controller->isLoading() && controller->pdfRevision() > 0; }, 20000))
+        qWarning() << "the preview did not load";
+    return controller;
+}
+
+void TestPrintSpooler::cardReachesTheQueueAsTheCard()
+{
+    const CardPrintDataModel data = member(1);
+    const auto controller = preview(data, QStringLiteral("4100123456"));
+    QVERIFY(controller->hasPhoto());
+    const int revision = controller->pdfRevision();
+    controller->toggleBarcode(true);
+    QTRY_VERIFY(controller->pdfRevision() > revision);
+    const QByteArray shown = controller->pdf();
+
+    const QStringList before = spooledPdfs();
+    const int jobsBefore = jobCount();
+    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    QCoro::waitFor(controller->printCard());
+    QCOMPARE(toasts.count(), 0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(spooledPdfs().size() > before.size() && spoolerIdle(), 120000);
+    QCOMPARE(jobCount(), jobsBefore + 1);
+    QStringList added = spooledPdfs();
+    for (const QString &name : before)
+        added.removeAll(name);
+    QCOMPARE(added.size(), 1);
+    const QString spooled = spoolDir().filePath(added.first());
+    keepArtifact(spooled, QStringLiteral("spooled-card.pdf"));
+
+    // The page is the card.
+    const Run info = run(QStringLiteral("pdfinfo"), {QStringLiteral("-box"), spooled});
+    QCOMPARE(info.exitCode, 0);
+    const QRegularExpressionMatch media =
+        QRegularExpression(QStringLiteral("MediaBox:\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)")).match(info.out);
+    QVERIFY2(media.hasMatch(), qPrintable(info.out));
+    const double widthPt = media.captured(3).toDouble() - media.captured(1).toDouble();
+    const double heightPt = media.captured(4).toDouble() - media.captured(2).toDouble();
+    QVERIFY2(std::abs(widthPt - 8.585 * kPointsPerCm) <= 0.5, qPrintable(info.out));
+    QVERIFY2(std::abs(heightPt - 5.398 * kPointsPerCm) <= 0.5, qPrintable(info.out));
+    QVERIFY2(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info.out));
+
+    // The barcode scans from a 600 dpi rendering of what was spooled.
+    const QString png = m_dir.filePath(QStringLiteral("spooled"));
+    QCOMPARE(run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("600"), QStringLiteral("-png"),
+                                              QStringLiteral("-singlefile"), spooled, png})
+                 .exitCode,
+             0);
+    keepArtifact(png + QStringLiteral(".png"), QStringLiteral("spooled-card-600dpi.png"));
+    QCOMPARE(run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png + QStringLiteral(".png")}).out.trimmed(),
+             QStringLiteral("CODE-128:4100123456"));
+
+    // The photo is there: the document holds a picture, and where the card has the photo the
+    // spooled page shows what the preview shows.
+    const Run images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), spooled});
+    QCOMPARE(images.exitCode, 0);
+    const QStringList imageRows = images.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    QVERIFY2(!imageRows.isEmpty(), qPrintable(images.out));
+
+    const QImage printed(png + QStringLiteral(".png"));
+    const QImage expected = onWhite(renderCardPage(shown, 600));
+    QVERIFY(!printed.isNull());
+    QVERIFY2(std::abs(printed.width() - expected.width()) <= 2 && std::abs(printed.height() - expected.height()) <= 2,
+             qPrintable(QStringLiteral("%1x%2 printed, %3x%4 expected")
+                            .arg(printed.width()).arg(printed.height()).arg(expected.width()).arg(expected.height())));
+    const double dotsPerCm = 600 / 2.54;
+    const QRectF photoCm(8.585 - 0.66 - 2.22, 0.65, 2.22, 2.46);
+    // The middle of the box, away from its edges.
+    const QRect inner(QPointF((photoCm.left() + 0.3) * dotsPerCm, (photoCm.top() + 0.3) * dotsPerCm).toPoint(),
+                      QPointF((photoCm.right() - 0.3) * dotsPerCm, (photoCm.bottom() - 0.3) * dotsPerCm).toPoint());
+    const auto printedColour = meanColour(printed, inner);
+    const auto expectedColour = meanColour(expected, inner);
+    QVERIFY2(std::abs(expectedColour[0] - 255) + std::abs(expectedColour[1] - 255) + std::abs(expectedColour[2] - 255) > 60,
+             "the member's photo is too close to white paper to tell it apart");
+    for (int c = 0; c < 3; ++c)
+        QVERIFY2(std::abs(printedColour[c] - expectedColour[c]) < 10,
+                 qPrintable(QStringLiteral("photo area channel %1: printed %2, preview %3")
+                                .arg(c).arg(printedColour[c]).arg(expectedColour[c])));
+}
+
+void TestPrintSpooler::unreadableBarcodeNeverReachesTheQueue()
+{
+    // A 13-digit card number squeezed into 1 cm on a 300 dpi card printer.
+    m_settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 1.0}, {QStringLiteral("dpi"), 300},
+                                {QStringLiteral("showBarcode"), true}});
+    CardPrintDataModel data = member(1);
+    CardPrintItem card;
+    card.cardNumber = QStringLiteral("6221234567890");
+    data.cards = {card};
+    const auto controller = preview(data, card.cardNumber);
+    QVERIFY(controller->hasPhoto());
+    QVERIFY(controller->showBarcode());
+
+    QTRY_VERIFY_WITH_TIMEOUT(spoolerIdle(), 60000);
+    const QStringList before = spooledPdfs();
+    const int jobsBefore = jobCount();
+    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    QCoro::waitFor(controller->printCard());
+
+    QCOMPARE(toasts.count(), 1);
+    QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("خطأ"));
+    QCOMPARE(toasts.at(0).at(1).toString(),
+             QStringLiteral("الباركود غير مقروء: عدّل أبعاد الباركود في إعدادات الطباعة"));
+    QCOMPARE(toasts.at(0).at(2).value<ToastCenter::Kind>(), ToastCenter::Kind::Failure);
+    // Give a job that slipped through time to show, then look.
+    QTest::qWait(2000);
+    QCOMPARE(jobCount(), jobsBefore);
+    QCOMPARE(spooledPdfs(), before);
+}
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("TESSEL_CUPS_QUEUE")) {
+        // Not under the spooler script: start again under it, with the same arguments.
+        std::vector<char *> arguments;
+        static char bash[] = "bash";
+        static QByteArray script = QByteArrayLiteral(TESSEL_SOURCE_DIR "/scripts/with-cups.sh");
+        arguments.push_back(bash);
+        arguments.push_back(script.data());
+        for (int i = 0; i < argc; ++i)
+            arguments.push_back(argv[i]);
+        arguments.push_back(nullptr);
+        execvp("bash", arguments.data());
+        perror("could not start scripts/with-cups.sh");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    TestPrintSpooler test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_print_spooler.moc"

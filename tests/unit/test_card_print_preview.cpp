@@ -1,0 +1,774 @@
+// The print preview's controller: the card it chooses, the masked number it shows, the first
+// choices, the photo fetched from the real server stand-in over HTTP, the card document it keeps
+// for the preview pane, and printing with the barcode read back first.
+#include "app/toast_center.h"
+#include "controllers/card_print_preview_controller.h"
+#include "controllers/print_settings_controller.h"
+#include "core/network/api_client.h"
+#include "core/storage/settings_store.h"
+#include "printing/barcode_check.h"
+#include "printing/card_print_job.h"
+#include "support/devserver_process.h"
+#include "support/memory_store.h"
+#include "support/request_spy.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoroTask>
+
+#include <memory>
+
+namespace {
+
+const QString kUnreadable = QStringLiteral("الباركود غير مقروء: عدّل أبعاد الباركود في إعدادات الطباعة");
+
+// "number|createDate|status" per card; a missing date part means no date.
+QList<CardPrintItem> cardsFrom(const QStringList &specs)
+{
+    QList<CardPrintItem> cards;
+    for (const QString &spec : specs) {
+        const QStringList parts = spec.split(QLatin1Char('|'));
+        CardPrintItem card;
+        card.cardNumber = parts.value(0);
+        if (parts.size() > 1 && !parts.at(1).isEmpty())
+            card.createDate = parts.at(1);
+        if (parts.size() > 2)
+            card.status = parts.at(2);
+        cards.append(card);
+    }
+    return cards;
+}
+
+std::optional<QString> optionalText(const QString &text)
+{
+    return text.isNull() ? std::nullopt : std::optional<QString>(text);
+}
+
+// Every "[CardPrint] " line written while it lives.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        s_lines.clear();
+        s_others.clear();
+        // The print path's and the request logger's lines are debug lines; they are switched on
+        // here whatever the environment says.
+        s_previousFilter = QLoggingCategory::installFilter(&LogCapture::filter);
+        s_previousHandler = qInstallMessageHandler(&LogCapture::handler);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(s_previousHandler);
+        QLoggingCategory::installFilter(s_previousFilter);
+    }
+
+    [[nodiscard]] static QStringList lines() { return s_lines; }
+    // Every other line, the request logger's among them.
+    [[nodiscard]] static QStringList others() { return s_others; }
+
+private:
+    static void filter(QLoggingCategory *category)
+    {
+        if (s_previousFilter)
+            s_previousFilter(category);
+        if (qstrcmp(category->categoryName(), "tessel.print") == 0
+            || qstrcmp(category->categoryName(), "tessel.network") == 0)
+            category->setEnabled(QtDebugMsg, true);
+    }
+
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (message.startsWith(QStringLiteral("[CardPrint] ")))
+            s_lines << message;
+        else
+            s_others << message;
+        if (s_previousHandler)
+            s_previousHandler(type, context, message);
+    }
+
+    static inline QStringList s_lines;
+    static inline QStringList s_others;
+    static inline QLoggingCategory::CategoryFilter s_previousFilter = nullptr;
+    static inline QtMessageHandler s_previousHandler = nullptr;
+};
+
+// Records what would have gone to the printer.
+struct SentJob
+{
+    QByteArray pdf;
+    QString jobName;
+    QSizeF pageSizePt;
+};
+
+// What a document looks like: the card writer stamps each document with the time it was made,
+// so documents are compared by their pictures, not their bytes.
+QImage look(const QByteArray &pdf)
+{
+    return renderCardPage(pdf, 150).convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+class TestCardPrintPreview : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void choosesTheCard_data();
+    void choosesTheCard();
+    void maskCardNumber_data();
+    void maskCardNumber();
+    void duplicateNumbersKeepTheFirstPlaceAndTheLaterCard();
+    void firstChoices_data();
+    void firstChoices();
+    void choicesChangeTheNumberAndTheNames();
+    void languageComesFromThePrintSettings();
+
+    void photoArrivesAsBytes();
+    void photoFailures_data();
+    void photoFailures();
+    void invalidMemberMakesNoRequest();
+    void photoSlowerThanTheTimeOut();
+    void controllerClosedWhilePhotoLoads();
+
+    void noPhotoNothingToShowOrPrint();
+    void previewFollowsEveryChoice();
+    void previewOfAnAnswerThatIsNoImage();
+    void previewWarnsOfAnUnreadableBarcode();
+    void printSendsTheCheckedCard();
+    void printRefusesAnUnreadableBarcode();
+    void printWithoutBarcodeChecksNothing();
+
+private:
+    std::unique_ptr<CardPrintPreviewController> make(CardPrintDataModel data, const QString &cardNumber,
+                                                     std::optional<QString> createDate = std::nullopt);
+    // Member 1 of the stand-in as its print data, fetched over HTTP.
+    CardPrintDataModel member(qint64 id);
+    // A controller for member 1 whose photo has arrived and whose first document is made.
+    std::unique_ptr<CardPrintPreviewController> loadedPreview(const QString &cardNumber = QStringLiteral("4100123456"));
+
+    QTemporaryDir m_dir;
+    DevServerProcess m_server;
+    QString m_accessToken;
+    std::shared_ptr<MemoryStore> m_store;
+    std::unique_ptr<ApiClient> m_api;
+    std::shared_ptr<RequestSpy> m_spy;
+    std::unique_ptr<PrintSettingsController> m_settings;
+};
+
+void TestCardPrintPreview::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(m_server.start());
+    m_accessToken = m_server.loginTokens().first;
+    QVERIFY(!m_accessToken.isEmpty());
+}
+
+void TestCardPrintPreview::init()
+{
+    m_server.reset();
+    QFile::remove(m_dir.filePath(QStringLiteral("settings.ini")));
+    SettingsStore::useFile(m_dir.filePath(QStringLiteral("settings.ini")));
+    m_settings = std::make_unique<PrintSettingsController>();
+    m_settings->onInit();
+    m_store = std::make_shared<MemoryStore>();
+    m_store->values.insert(QStringLiteral("access_token"), m_accessToken);
+    m_api = std::make_unique<ApiClient>(m_store);
+    ServerConfig config;
+    config.apiBaseUrl = m_server.baseUrl();
+    QCoro::waitFor(m_api->init(config));
+    m_spy = std::make_shared<RequestSpy>();
+    m_api->client().addInterceptor(m_spy);
+}
+
+void TestCardPrintPreview::cleanup()
+{
+    m_server.setLatency(0);
+    m_api.reset();
+    m_settings.reset();
+}
+
+std::unique_ptr<CardPrintPreviewController> TestCardPrintPreview::make(CardPrintDataModel data,
+                                                                       const QString &cardNumber,
+                                                                       std::optional<QString> createDate)
+{
+    auto controller = std::make_unique<CardPrintPreviewController>(std::move(data), cardNumber,
+                                                                   std::move(createDate), *m_api, *m_settings);
+    controller->setPhotoReceiveTimeout(std::chrono::seconds(10));
+    controller->onInit();
+    return controller;
+}
+
+CardPrintDataModel TestCardPrintPreview::member(qint64 id)
+{
+    const ApiResponse response = QCoro::waitFor(m_api->client().get(QStringLiteral("/cards/print/%1").arg(id)));
+    return CardPrintDataModel::fromJson(response.data.toObject());
+}
+
+std::unique_ptr<CardPrintPreviewController> TestCardPrintPreview::loadedPreview(const QString &cardNumber)
+{
+    auto controller = make(member(1), cardNumber);
+    if (!QTest::qWaitFor([&] { return !controller->isLoading() && controller->pdfRevision() > 0; }, 15000))
+        qWarning() << "the preview did not load";
+    return controller;
+}
+
+// ---- The card choice -------------------------------------------------------------------------
+
+void TestCardPrintPreview::choosesTheCard_data()
+{
+    QTest::addColumn<QStringList>("cards");
+    QTest::addColumn<QString>("initialNumber");
+    QTest::addColumn<QString>("initialDate"); // a null string: no date
+    QTest::addColumn<QString>("selected");    // a null string: none
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("clean");
+
+    const QString noDate;
+    const QString none;
+    QTest::newRow("exact number")
+        << QStringList{"4100123456", "4100987654"} << "4100987654" << noDate << "4100987654" << "4100987654"
+        << "4100987654";
+    // The visible part after the stars is the number's next characters, not those at the same
+    // places: 12**56 over 123456 shows 12**34.
+    QTest::newRow("masked prefix, one match")
+        << QStringList{"123456", "78"} << "12**56" << noDate << "123456" << "12**34" << "123456";
+    QTest::newRow("masked prefix, creation date picks the second")
+        << QStringList{"4111|2024-01-05T10:00:00", "4122|2024-03-09T08:30:00", "5000|2024-03-09T08:30:00"}
+        << "41**" << "2024-03-09T08:30:00" << "4122" << "41**" << "4122";
+    QTest::newRow("masked prefix, no date takes the first")
+        << QStringList{"4111|2024-01-05T10:00:00", "4122|2024-03-09T08:30:00"} << "41**" << noDate << "4111"
+        << "41**" << "4111";
+    QTest::newRow("masked prefix, a date that matches neither takes the first")
+        << QStringList{"4111|2024-01-05T10:00:00", "4122|2024-03-09T08:30:00"} << "41**" << "2023-12-31" << "4111"
+        << "41**" << "4111";
+    QTest::newRow("creation date must be equal, not the same day")
+        << QStringList{"4111|2024-03-09T08:30:00", "4122|2024-03-09"} << "41**" << "2024-03-09" << "4122" << "41**"
+        << "4122";
+    QTest::newRow("empty prefix: every card matches, the date decides")
+        << QStringList{"7001|2024-01-01", "8002|2024-02-02"} << "****" << "2024-02-02" << "8002" << "****" << "8002";
+    QTest::newRow("empty prefix without a date: the first")
+        << QStringList{"7001|2024-01-01", "8002|2024-02-02"} << "**02" << noDate << "7001" << "**70" << "7001";
+    QTest::newRow("masked prefix without a match falls back to the first card")
+        << QStringList{"4100123456", "4100987654"} << "99**" << noDate << "4100123456" << "41**" << "4100123456";
+    QTest::newRow("unknown number without stars: the first card")
+        << QStringList{"4100123456", "4100987654"} << "5555555555" << noDate << "4100123456" << "4100123456"
+        << "4100123456";
+    QTest::newRow("duplicate numbers: one entry, chosen by number")
+        << QStringList{"4100123456|2024-01-01|active", "4100987654", "4100123456|2025-01-01|disabled"} << "4100123456"
+        << noDate << "4100123456" << "4100123456" << "4100123456";
+    QTest::newRow("no cards") << QStringList{} << "4100123456" << noDate << none << "" << "";
+    QTest::newRow("no cards, masked") << QStringList{} << "41**56" << noDate << none << "" << "";
+}
+
+void TestCardPrintPreview::choosesTheCard()
+{
+    QFETCH(QStringList, cards);
+    QFETCH(QString, initialNumber);
+    QFETCH(QString, initialDate);
+    QFETCH(QString, selected);
+    QFETCH(QString, display);
+    QFETCH(QString, clean);
+
+    CardPrintDataModel data;
+    data.fName = QStringLiteral("Zafir");
+    data.cards = cardsFrom(cards);
+    const auto controller = make(data, initialNumber, optionalText(initialDate));
+
+    QCOMPARE(controller->selectedCardNumber(), optionalText(selected));
+    QCOMPARE(controller->hasSelectedCard(), !selected.isNull());
+    QCOMPARE(controller->selectedCardNumberValue(), selected.isNull() ? QVariant() : QVariant(selected));
+    QCOMPARE(controller->displayCardNumber(), display);
+    QCOMPARE(controller->cleanCardNumber(), clean);
+    QCOMPARE(controller->selectedCard().has_value(), !selected.isNull());
+    if (selected.isNull())
+        QCOMPARE(controller->selectedCardStatus(), QString());
+}
+
+void TestCardPrintPreview::maskCardNumber_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("masked");
+
+    QTest::newRow("no stars in the clicked number: unchanged") << "4100123456" << "4100987654" << "4100987654";
+    QTest::newRow("stars at the end") << "AB**" << "ABCDEF" << "AB**";
+    QTest::newRow("stars in the middle take no character") << "AB**EF" << "ABCDEF" << "AB**CD";
+    QTest::newRow("stars at the start") << "**CD" << "ABCD" << "**AB";
+    QTest::newRow("number used up before the stars") << "AB**" << "AB" << "AB";
+    QTest::newRow("number shorter than the pattern") << "ABC*EFGH" << "ABCDE" << "ABC*DE";
+    QTest::newRow("number longer than the pattern") << "A*" << "ABCDEF" << "A*";
+    QTest::newRow("empty number") << "A*" << "" << "";
+    QTest::newRow("arabic-indic digits are characters like any other") << "٤١**" << "٤١٠٠" << "٤١**";
+}
+
+void TestCardPrintPreview::maskCardNumber()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, number);
+    QFETCH(QString, masked);
+
+    // The pattern is the number the admin clicked; it is kept only when it holds a star.
+    const auto controller = make(CardPrintDataModel{}, pattern);
+    QCOMPARE(controller->maskPattern(), pattern.contains(QLatin1Char('*')) ? pattern : QString());
+    QCOMPARE(controller->maskCardNumber(number), masked);
+}
+
+void TestCardPrintPreview::duplicateNumbersKeepTheFirstPlaceAndTheLaterCard()
+{
+    CardPrintDataModel data;
+    data.cards = cardsFrom({"111|2024-01-01|active", "222|2024-02-02|active", "111|2025-05-05|disabled"});
+    const auto controller = make(data, QStringLiteral("111"));
+
+    QCOMPARE(controller->cardsMap().size(), 2);
+    QCOMPARE(controller->cardsMap().at(0).first, QStringLiteral("111"));
+    QCOMPARE(controller->cardsMap().at(1).first, QStringLiteral("222"));
+    // The later card under the first card's place.
+    QCOMPARE(controller->cardsMap().at(0).second.status, QStringLiteral("disabled"));
+    QCOMPARE(controller->selectedCardStatus(), QStringLiteral("disabled"));
+    QCOMPARE(controller->selectedCardCreateDateValue(), QVariant(QStringLiteral("2025-05-05")));
+}
+
+// ---- First choices and the admin's changes ---------------------------------------------------
+
+void TestCardPrintPreview::firstChoices_data()
+{
+    QTest::addColumn<QString>("sName");
+    QTest::addColumn<QStringList>("parts");
+    QTest::addColumn<QStringList>("selected");
+
+    QTest::newRow("spaces around and between the words") << "Karim  Nabil Haddad " << QStringList{"Karim", "Nabil", "Haddad"}
+                                                         << QStringList{"Haddad"};
+    QTest::newRow("arabic") << "أحمد محمود السيد" << QStringList{"أحمد", "محمود", "السيد"} << QStringList{"السيد"};
+    QTest::newRow("one word") << " Weber" << QStringList{"Weber"} << QStringList{"Weber"};
+    QTest::newRow("empty") << "" << QStringList{} << QStringList{};
+    QTest::newRow("only spaces") << "   " << QStringList{} << QStringList{};
+}
+
+void TestCardPrintPreview::firstChoices()
+{
+    QFETCH(QString, sName);
+    QFETCH(QStringList, parts);
+    QFETCH(QStringList, selected);
+
+    // The stored layout asks for a barcode and leaves out the category in its own preview; the
+    // preview's membership-number components all start on regardless.
+    m_settings->updateSettings({{QStringLiteral("showBarcode"), true}, {QStringLiteral("showGroupCategory"), false}});
+    CardPrintDataModel data;
+    data.sName = sName;
+    const auto controller = make(data, QString());
+
+    QCOMPARE(controller->sNameParts(), parts);
+    QCOMPARE(controller->selectedNames(), selected);
+    QVariantList marks;
+    for (int i = 0; i < parts.size(); ++i)
+        marks << (i == parts.size() - 1);
+    QCOMPARE(controller->nameSelectionValue(), marks);
+    QVERIFY(controller->showBarcode());
+    QVERIFY(controller->showDefaultGroup());
+    QVERIFY(controller->showCategoryGroup());
+    QVERIFY(controller->showMembershipGroup());
+    QVERIFY(controller->showPower());
+}
+
+void TestCardPrintPreview::choicesChangeTheNumberAndTheNames()
+{
+    CardPrintDataModel data;
+    data.sName = QStringLiteral("Karim Nabil Haddad");
+    data.power = 5;
+    data.groupHierarchy = {GroupHierarchyItem{"Main", "الرئيسي", "default"}, GroupHierarchyItem{"Men", "رجال", "category"},
+                           GroupHierarchyItem{"Gold", "ذهبي", "membership"}};
+    const auto controller = make(data, QString());
+    QCOMPARE(controller->groupId(), QStringLiteral("ID:Main-Men-Gold-05"));
+
+    QSignalSpy groupId(controller.get(), &CardPrintPreviewController::groupIdChanged);
+    QSignalSpy category(controller.get(), &CardPrintPreviewController::showCategoryGroupChanged);
+    QCOMPARE(controller->toggleCategoryGroup(false), false);
+    QCOMPARE(controller->groupId(), QStringLiteral("ID:Main-Gold-05"));
+    QCOMPARE(controller->togglePower(false), false);
+    QCOMPARE(controller->groupId(), QStringLiteral("ID:Main-Gold"));
+    QCOMPARE(controller->toggleDefaultGroup(false), false);
+    QCOMPARE(controller->toggleMembershipGroup(false), false);
+    QCOMPARE(controller->groupId(), QString());
+    // Setting what is already set announces nothing.
+    QCOMPARE(controller->toggleCategoryGroup(false), false);
+    QCOMPARE(category.count(), 1);
+    QCOMPARE(groupId.count(), 4);
+    QCOMPARE(controller->toggleBarcode(true), true);
+    QVERIFY(controller->showBarcode());
+
+    QSignalSpy names(controller.get(), &CardPrintPreviewController::nameSelectionChanged);
+    controller->toggleNamePart(0, true);
+    // In their order in the name, whatever order they were ticked in.
+    QCOMPARE(controller->selectedNames(), (QStringList{"Karim", "Haddad"}));
+    controller->toggleNamePart(2, false);
+    controller->toggleNamePart(1, true);
+    QCOMPARE(controller->selectedNames(), (QStringList{"Karim", "Nabil"}));
+    controller->toggleNamePart(1, true);
+    controller->toggleNamePart(7, true);
+    controller->toggleNamePart(-1, true);
+    QCOMPARE(names.count(), 3);
+    QCOMPARE(controller->nameSelectionValue(), (QVariantList{true, true, false}));
+}
+
+void TestCardPrintPreview::languageComesFromThePrintSettings()
+{
+    CardPrintDataModel data;
+    data.groupHierarchy = {GroupHierarchyItem{"Main", "الرئيسي", "default"},
+                           GroupHierarchyItem{"Gold", "ذهبي", "membership"}};
+    const auto controller = make(data, QString());
+    QCOMPARE(controller->currentLang(), QStringLiteral("en"));
+    QCOMPARE(controller->categoryGroupNameValue(), QVariant());
+
+    QSignalSpy lang(controller.get(), &CardPrintPreviewController::currentLangChanged);
+    QSignalSpy groupId(controller.get(), &CardPrintPreviewController::groupIdChanged);
+    m_settings->setLanguage(QStringLiteral("ar"));
+    QCOMPARE(lang.count(), 1);
+    QCOMPARE(groupId.count(), 1);
+    QCOMPARE(controller->currentLang(), QStringLiteral("ar"));
+    QCOMPARE(controller->defaultGroupNameValue(), QVariant(QStringLiteral("الرئيسي")));
+    QCOMPARE(controller->membershipGroupNameValue(), QVariant(QStringLiteral("ذهبي")));
+    QCOMPARE(controller->groupId(), QStringLiteral("ID:الرئيسي-ذهبي"));
+}
+
+// ---- The photo ---------------------------------------------------------------------------------
+
+void TestCardPrintPreview::photoArrivesAsBytes()
+{
+    LogCapture log;
+    const CardPrintDataModel data = member(1);
+    QCOMPARE(data.userId, 1);
+    auto controller = std::make_unique<CardPrintPreviewController>(data, QStringLiteral("4100123456"), std::nullopt,
+                                                                   *m_api, *m_settings);
+    QVERIFY(controller->isLoading());
+    QSignalSpy loading(controller.get(), &CardPrintPreviewController::isLoadingChanged);
+    controller->onInit();
+    QVERIFY(controller->isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->isLoading(), 15000);
+    QCOMPARE(loading.count(), 1);
+
+    QVERIFY(controller->hasPhoto());
+    QVERIFY(!controller->photoFailed());
+    // Exactly the bytes the server holds, not a decoded and re-encoded picture.
+    RequestOptions raw;
+    raw.responseType = ResponseType::Bytes;
+    const ApiResponse direct = QCoro::waitFor(m_api->client().get(QStringLiteral("/users/1/photo"), {}, raw));
+    QCOMPARE(*controller->photoData(), direct.bytes);
+    QVERIFY(direct.bytes.startsWith("\xFF\xD8"));
+    QCOMPARE(m_server.requestCount(QStringLiteral("GET /api/v1/users/1/photo")), 2);
+    QVERIFY(m_spy->last.authorization.value_or(QByteArray()).startsWith("Bearer "));
+
+    const QStringList lines = LogCapture::lines();
+    QVERIFY2(lines.contains(QStringLiteral("[CardPrint] selectedCardNumber: 4100123456")), qPrintable(lines.join('\n')));
+    QVERIFY(lines.contains(QStringLiteral("[CardPrint] initialCardCreateDate: null")));
+    QVERIFY(lines.contains(QStringLiteral("[CardPrint] About to make request to /users/1/photo")));
+    QVERIFY(lines.contains(QStringLiteral("[CardPrint] Request completed with status: 200")));
+    QVERIFY(lines.contains(QStringLiteral("[CardPrint] Photo size: %1 bytes").arg(direct.bytes.size())));
+    QCOMPARE(lines.last(), QStringLiteral("[CardPrint] Done. photoData null: false"));
+    for (const QString &line : lines)
+        QVERIFY2(!line.contains(m_accessToken), "a diagnostic line carries the access token");
+    // The photo may take its time: 30 seconds to answer, not the client's usual 15.
+    const QStringList options = LogCapture::others().filter(QStringLiteral("responseType: bytes"));
+    QVERIFY2(!options.isEmpty(), qPrintable(LogCapture::others().join('\n')));
+    QVERIFY2(options.first().contains(QStringLiteral("receiveTimeout: 30000 ms")), qPrintable(options.first()));
+}
+
+void TestCardPrintPreview::photoFailures_data()
+{
+    QTest::addColumn<qint64>("userId");
+    QTest::addColumn<int>("injectedStatus"); // 0: none
+    QTest::addColumn<QString>("failureLine");
+
+    QTest::newRow("member without a photo: 404") << qint64(4) << 0 << "[CardPrint] Error in loadPhoto: bad response: HTTP 404";
+    QTest::newRow("unknown member: 404") << qint64(999999) << 0 << "[CardPrint] Error in loadPhoto: bad response: HTTP 404";
+    QTest::newRow("server error") << qint64(1) << 500 << "[CardPrint] Error in loadPhoto: bad response: HTTP 500";
+}
+
+void TestCardPrintPreview::photoFailures()
+{
+    QFETCH(qint64, userId);
+    QFETCH(int, injectedStatus);
+    QFETCH(QString, failureLine);
+
+    const QString path = QStringLiteral("/api/v1/users/%1/photo").arg(userId);
+    if (injectedStatus)
+        m_server.failNext(QStringLiteral("GET"), path, injectedStatus);
+    LogCapture log;
+    CardPrintDataModel data;
+    data.userId = userId;
+    const auto controller = make(data, QString());
+    QSignalSpy failed(controller.get(), &CardPrintPreviewController::photoFailedChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->isLoading(), 15000);
+
+    QVERIFY(!controller->hasPhoto());
+    QVERIFY(controller->photoFailed());
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(m_server.requestCount(QStringLiteral("GET ") + path), 1);
+    const QStringList lines = LogCapture::lines();
+    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(), [&](const QString &l) { return l.startsWith(failureLine); }),
+             qPrintable(lines.join('\n')));
+    QVERIFY(std::any_of(lines.cbegin(), lines.cend(),
+                        [](const QString &l) { return l.startsWith(QStringLiteral("[CardPrint] StackTrace: ")); }));
+    QCOMPARE(lines.last(), QStringLiteral("[CardPrint] Done. photoData null: true"));
+    // Fetched once for the life of the page.
+    QCoro::waitFor(controller->loadPhoto());
+    QCOMPARE(m_server.requestCount(QStringLiteral("GET ") + path), 1);
+}
+
+void TestCardPrintPreview::invalidMemberMakesNoRequest()
+{
+    LogCapture log;
+    CardPrintDataModel data;
+    data.userId = 0;
+    data.fName = QStringLiteral("Zafir");
+    data.cards = cardsFrom({"4100123456"});
+    const auto controller = make(data, QStringLiteral("4100123456"));
+
+    // Decided before the page is first drawn: no loading view, straight to the failure view.
+    QVERIFY(!controller->isLoading());
+    QVERIFY(controller->photoFailed());
+    QVERIFY(LogCapture::lines().contains(QStringLiteral("[CardPrint] Invalid userId: 0")));
+    QTest::qWait(200);
+    QCOMPARE(m_server.requestCounts(), QJsonObject());
+}
+
+void TestCardPrintPreview::photoSlowerThanTheTimeOut()
+{
+    m_server.setLatency(4000, QStringLiteral("/api/v1/users/1/photo"));
+    CardPrintDataModel data;
+    data.userId = 1;
+    auto controller = std::make_unique<CardPrintPreviewController>(data, QString(), std::nullopt, *m_api, *m_settings);
+    controller->setPhotoReceiveTimeout(std::chrono::milliseconds(600));
+    LogCapture log;
+    controller->onInit();
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->isLoading(), 15000);
+
+    QVERIFY(!controller->hasPhoto());
+    QVERIFY(controller->photoFailed());
+    const QStringList lines = LogCapture::lines();
+    QVERIFY2(lines.contains(QStringLiteral("[CardPrint] Error in loadPhoto: receive timeout: Operation canceled")),
+             qPrintable(lines.join('\n')));
+}
+
+void TestCardPrintPreview::controllerClosedWhilePhotoLoads()
+{
+    m_server.setLatency(500, QStringLiteral("/api/v1/users/1/photo"));
+    CardPrintDataModel data;
+    data.userId = 1;
+    auto controller = make(data, QString());
+    QTRY_COMPARE(m_server.requestCount(QStringLiteral("GET /api/v1/users/1/photo")), 1);
+    QSignalSpy loading(controller.get(), &CardPrintPreviewController::isLoadingChanged);
+    controller->onClose();
+    // Closed: the page is gone and hears nothing more.
+    QTest::qWait(1500);
+    QCOMPARE(loading.count(), 0);
+    // Removed while the answer is on its way: the late answer finds nothing to write to.
+    auto second = make(data, QString());
+    QTRY_COMPARE(m_server.requestCount(QStringLiteral("GET /api/v1/users/1/photo")), 2);
+    second.reset();
+    QTest::qWait(1000);
+}
+
+// ---- The document and printing -----------------------------------------------------------------
+
+void TestCardPrintPreview::noPhotoNothingToShowOrPrint()
+{
+    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    CardPrintDataModel data;
+    data.fName = QStringLiteral("Zafir");
+    data.cards = cardsFrom({"4100123456"});
+    const auto controller = make(data, QStringLiteral("4100123456"));
+    int sent = 0;
+    controller->setJobSender([&](QByteArray, QString, QSizeF) -> QCoro::Task<void> {
+        ++sent;
+        return []() -> QCoro::Task<void> { co_return; }();
+    });
+
+    QCOMPARE(QCoro::waitFor(controller->generatePdf()), QByteArray());
+    QCoro::waitFor(controller->printCard());
+    QTest::qWait(50);
+    QCOMPARE(sent, 0);
+    QCOMPARE(toasts.count(), 0);
+    QCOMPARE(controller->pdf(), QByteArray());
+    QCOMPARE(controller->pdfRevision(), 0);
+}
+
+void TestCardPrintPreview::previewFollowsEveryChoice()
+{
+    const auto controller = loadedPreview();
+    QVERIFY(controller->hasPhoto());
+    QVERIFY(controller->pdf().startsWith("%PDF"));
+    QCOMPARE(controller->pdfError(), QString());
+
+    // Each change makes a new document; the one made last is of the latest choices.
+    const auto changes = std::vector<std::function<void()>>{
+        [&] { controller->toggleNamePart(0, true); },
+        [&] { controller->toggleCategoryGroup(false); },
+        [&] { controller->toggleBarcode(!controller->showBarcode()); },
+        [&] { m_settings->setLanguage(QStringLiteral("ar")); },
+        [&] { m_settings->updateSettings({{QStringLiteral("nameFontSize"), 9.0}}); },
+    };
+    for (const auto &change : changes) {
+        const QImage before = look(controller->pdf());
+        const int revision = controller->pdfRevision();
+        change();
+        QTRY_VERIFY(controller->pdfRevision() > revision);
+        QVERIFY(look(controller->pdf()) != before);
+        QCOMPARE(look(QCoro::waitFor(controller->generatePdf())), look(controller->pdf()));
+    }
+
+    // Changes made together make one document.
+    const int revision = controller->pdfRevision();
+    QSignalSpy pdfs(controller.get(), &CardPrintPreviewController::pdfChanged);
+    controller->toggleNamePart(1, true);
+    controller->togglePower(false);
+    controller->toggleDefaultGroup(false);
+    QTRY_COMPARE(pdfs.count(), 1);
+    QTest::qWait(100);
+    QCOMPARE(pdfs.count(), 1);
+    QCOMPARE(controller->pdfRevision(), revision + 1);
+}
+
+void TestCardPrintPreview::previewOfAnAnswerThatIsNoImage()
+{
+    // A server that answers 200 with something else than a picture.
+    m_server.failNext(QStringLiteral("GET"), QStringLiteral("/api/v1/users/1/photo"), 200,
+                      QJsonObject{{QStringLiteral("detail"), QStringLiteral("not a photo")}});
+    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    const auto controller = loadedPreview();
+    QVERIFY(controller->hasPhoto());
+    QCOMPARE(controller->pdf(), QByteArray());
+    QVERIFY(!controller->pdfError().isEmpty());
+
+    int sent = 0;
+    controller->setJobSender([&](QByteArray, QString, QSizeF) -> QCoro::Task<void> {
+        ++sent;
+        return []() -> QCoro::Task<void> { co_return; }();
+    });
+    QCoro::waitFor(controller->printCard());
+    QCOMPARE(sent, 0);
+    QCOMPARE(toasts.count(), 1);
+    QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("خطأ"));
+    QCOMPARE(toasts.at(0).at(1).toString(), controller->pdfError());
+    QCOMPARE(toasts.at(0).at(2).value<ToastCenter::Kind>(), ToastCenter::Kind::Failure);
+}
+
+void TestCardPrintPreview::previewWarnsOfAnUnreadableBarcode()
+{
+    const auto controller = loadedPreview();
+    QCOMPARE(controller->cleanCardNumber(), QStringLiteral("4100123456"));
+    controller->toggleBarcode(true);
+    QTRY_VERIFY(controller->pdfRevision() > 1);
+
+    // The pane's own picture, 1000 px wide, is read; a good barcode gives no warning.
+    const QImage good = controller->renderPreview(QSize(1000, 1000));
+    QCOMPARE(good.width(), 1000);
+    QCOMPARE(controller->barcodeWarning(), QString());
+
+    QSignalSpy warnings(controller.get(), &CardPrintPreviewController::barcodeWarningChanged);
+    const int revision = controller->pdfRevision();
+    m_settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 0.6}});
+    QTRY_VERIFY(controller->pdfRevision() > revision);
+    const QImage squeezed = controller->renderPreview(QSize(1000, 1000));
+    QCOMPARE(controller->barcodeWarning(), kUnreadable);
+    QCOMPARE(warnings.count(), 1);
+    // The same answer from a picture the pane drew itself.
+    QCOMPARE(controller->checkPreviewImage(squeezed), kUnreadable);
+
+    // A wider barcode in the layout: the next picture reads again and the warning goes.
+    const int squeezedRevision = controller->pdfRevision();
+    m_settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 4.0}});
+    QTRY_VERIFY(controller->pdfRevision() > squeezedRevision);
+    controller->renderPreview(QSize(1000, 1000));
+    QCOMPARE(controller->barcodeWarning(), QString());
+    QCOMPARE(warnings.count(), 2);
+    QCOMPARE(controller->checkPreviewImage(good), QString());
+
+    // With the barcode off there is nothing to read and nothing to warn of.
+    controller->toggleBarcode(false);
+    QCOMPARE(controller->barcodeWarning(), QString());
+    QCOMPARE(controller->checkPreviewImage(squeezed), QString());
+}
+
+void TestCardPrintPreview::printSendsTheCheckedCard()
+{
+    const auto controller = loadedPreview();
+    const int revision = controller->pdfRevision();
+    controller->toggleBarcode(true);
+    QTRY_VERIFY(controller->pdfRevision() > revision);
+    QList<SentJob> sent;
+    controller->setJobSender([&](QByteArray pdf, QString jobName, QSizeF size) -> QCoro::Task<void> {
+        sent.append({pdf, jobName, size});
+        return []() -> QCoro::Task<void> { co_return; }();
+    });
+    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+
+    QCoro::waitFor(controller->printCard());
+    QCOMPARE(toasts.count(), 0);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.at(0).jobName, controller->fName() + QStringLiteral("_card.pdf"));
+    QVERIFY(qAbs(sent.at(0).pageSizePt.width() - 243.3543) < 1e-3);
+    QVERIFY(qAbs(sent.at(0).pageSizePt.height() - 153.0142) < 1e-3);
+    // The card the preview shows.
+    QCOMPARE(look(sent.at(0).pdf), look(controller->pdf()));
+    QCOMPARE(BarcodeCheck::decodeBarcodes(renderCardPage(sent.at(0).pdf, 600)), QStringList{"4100123456"});
+}
+
+void TestCardPrintPreview::printRefusesAnUnreadableBarcode()
+{
+    const auto controller = loadedPreview();
+    controller->toggleBarcode(true);
+    m_settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 1.0}, {QStringLiteral("dpi"), 300}});
+    int sent = 0;
+    controller->setJobSender([&](QByteArray, QString, QSizeF) -> QCoro::Task<void> {
+        ++sent;
+        return []() -> QCoro::Task<void> { co_return; }();
+    });
+    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+
+    QCoro::waitFor(controller->printCard());
+    QCOMPARE(sent, 0);
+    QCOMPARE(toasts.count(), 1);
+    QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("خطأ"));
+    QCOMPARE(toasts.at(0).at(1).toString(), kUnreadable);
+    QCOMPARE(toasts.at(0).at(2).value<ToastCenter::Kind>(), ToastCenter::Kind::Failure);
+
+    // Nothing is changed by the refusal: a wider barcode prints.
+    m_settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 4.0}});
+    QCoro::waitFor(controller->printCard());
+    QCOMPARE(sent, 1);
+    QCOMPARE(toasts.count(), 1);
+}
+
+void TestCardPrintPreview::printWithoutBarcodeChecksNothing()
+{
+    // A layout whose barcode could never scan does not matter while no barcode is drawn.
+    m_settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 0.2}});
+    const auto controller = loadedPreview();
+    QVERIFY(!controller->showBarcode());
+    int sent = 0;
+    controller->setJobSender([&](QByteArray, QString, QSizeF) -> QCoro::Task<void> {
+        ++sent;
+        return []() -> QCoro::Task<void> { co_return; }();
+    });
+    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    QCoro::waitFor(controller->printCard());
+    QCOMPARE(sent, 1);
+    QCOMPARE(toasts.count(), 0);
+    QCOMPARE(controller->checkPreviewImage(controller->renderPreview(QSize(1000, 700))), QString());
+}
+
+QTEST_MAIN(TestCardPrintPreview)
+#include "test_card_print_preview.moc"
