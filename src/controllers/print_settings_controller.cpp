@@ -215,18 +215,24 @@ void PrintSettingsController::endChange()
 
 void PrintSettingsController::undo()
 {
-    // A drag whose end never arrived (its control went away) still counts as one step.
+    const bool couldUndo = canUndo();
+    std::optional<UndoStep> step;
+    // A drag whose end never arrived (its control went away) is the step to take back.
     if (m_changeDepth > 0) {
-        m_changeDepth = 1;
-        endChange();
+        if (m_changeStart && *m_changeStart != currentUndoStep())
+            step = *m_changeStart;
+        m_changeDepth = 0;
+        m_changeStart.reset();
     }
-    if (m_undoSteps.isEmpty())
-        return;
-    const UndoStep step = m_undoSteps.takeLast();
-    setPreviewLanguage(step.previewLanguage);
-    setSettings(step.settings);
+    if (!step) {
+        if (m_undoSteps.isEmpty())
+            return;
+        step = m_undoSteps.takeLast();
+    }
+    setPreviewLanguage(step->previewLanguage);
+    setSettings(step->settings);
     _saveSettings();
-    if (m_undoSteps.isEmpty())
+    if (canUndo() != couldUndo)
         Q_EMIT canUndoChanged();
 }
 
