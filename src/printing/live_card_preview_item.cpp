@@ -1,7 +1,5 @@
 #include "printing/live_card_preview_item.h"
 
-#include "printing/card_pdf_error.h"
-#include "printing/live_card_rendering.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -94,6 +92,12 @@ LiveCardPreviewItem::LiveCardPreviewItem(QQuickItem *parent)
 {
     setAntialiasing(true);
     setFlag(ItemHasContents, true);
+    connect(&m_renderer, &LiveCardRenderer::rendered, this, [this](const QImage &image, const QString &error) {
+        m_realImage = image;
+        setRenderError(error);
+        update();
+        Q_EMIT realCardRendered();
+    });
 }
 
 PreviewTextMeasure LiveCardPreviewItem::textMeasure()
@@ -210,32 +214,37 @@ void LiveCardPreviewItem::prepareFrame()
             setRenderError({});
             return;
         }
-        try {
-            m_realImage = renderLiveSampleCard(m_settings, m_language, pixels);
-            m_realImage.setDevicePixelRatio(scale);
-            setRenderError({});
-        } catch (const CardPdfError &failure) {
-            m_realImage = {};
-            setRenderError(failure.message());
-        }
+        // Until the new card arrives the previous one stays on show, stretched to the new box.
+        m_renderer.request(m_settings, m_language, pixels);
     }
 }
 
-void LiveCardPreviewItem::paintCardFrame(QPainter *p) const
+void LiveCardPreviewItem::paintCardFrame(QPainter *p, double scale)
 {
     const QRectF box = m_layout.cardBox;
     // Soft shadow, 2 px down, about 8 px of blur: a few widening rounded rectangles at low
-    // opacity add up to 10 % black under the card and fade out around it.
-    p->save();
-    p->setPen(Qt::NoPen);
-    constexpr int kSteps = 8;
-    for (int i = kSteps; i >= 1; --i) {
-        const double grow = i * 0.5;
-        p->setBrush(QColor(0, 0, 0, 4));
-        p->drawRoundedRect(box.translated(0, 2).adjusted(-grow, -grow, grow, grow), kCardRadius + grow,
-                           kCardRadius + grow);
+    // opacity add up to 10 % black under the card and fade out around it. Drawn once per card
+    // size; a drag that does not change the card's size only blits it.
+    constexpr double kSpread = 4;
+    const QSize pixels(int(std::ceil((box.width() + 2 * kSpread) * scale)),
+                       int(std::ceil((box.height() + 2 * kSpread) * scale)));
+    if (m_shadow.size() != pixels || m_shadowFor != box.size() || m_shadow.devicePixelRatio() != scale) {
+        m_shadow = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_shadow.setDevicePixelRatio(scale);
+        m_shadow.fill(Qt::transparent);
+        QPainter sp(&m_shadow);
+        sp.setRenderHint(QPainter::Antialiasing);
+        sp.setPen(Qt::NoPen);
+        sp.setBrush(QColor(0, 0, 0, 4));
+        const QRectF local(QPointF(kSpread, kSpread), box.size());
+        constexpr int kSteps = 8;
+        for (int i = kSteps; i >= 1; --i) {
+            const double grow = i * 0.5;
+            sp.drawRoundedRect(local.adjusted(-grow, -grow, grow, grow), kCardRadius + grow, kCardRadius + grow);
+        }
+        m_shadowFor = box.size();
     }
-    p->restore();
+    p->drawImage(box.topLeft() + QPointF(-kSpread, 2 - kSpread), m_shadow);
 }
 
 void LiveCardPreviewItem::paintSketch(QPainter *lp) const
@@ -267,11 +276,10 @@ void LiveCardPreviewItem::paint(QPainter *painter)
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    paintCardFrame(painter);
-
     // The card is drawn into a layer of its own and cut to its rounded outline with anti-aliased
     // edges (a clip path on the raster engine would leave the corners jagged).
     const double scale = std::max(1.0, std::abs(painter->deviceTransform().m11()));
+    paintCardFrame(painter, scale);
     const QSize pixels(int(std::ceil(box.width() * scale)), int(std::ceil(box.height() * scale)));
     if (m_layer.size() != pixels)
         m_layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);

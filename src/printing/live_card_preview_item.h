@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/print_settings_model.h"
+#include "printing/live_card_rendering.h"
 #include "printing/live_preview_layout.h"
 
 #include <QFont>
@@ -41,8 +42,9 @@ public:
     [[nodiscard]] QString renderError() const { return m_renderError; }
 
     // What the next paint will draw, brought up to date: the sketch's geometry and, in the real
-    // view, the rendered card. Runs on the GUI thread before each frame (polish); paint() itself
-    // only draws. Public so that a frame can be prepared without a window (benchmarks).
+    // view, a new card asked for (it arrives later, see realCardRendered). Runs on the GUI thread
+    // before each frame (polish); paint() itself only draws. Public so that a frame can be
+    // prepared without a window (benchmarks, tests).
     void prepareFrame();
     // The device pixels per logical pixel the real view is rendered for; the window's when shown.
     void setRenderScale(double scale);
@@ -58,6 +60,8 @@ Q_SIGNALS:
     void realRenderingChanged();
     void cardBoxChanged();
     void renderErrorChanged();
+    // A newly rendered real card (or its failure) is in place for the next paint.
+    void realCardRendered();
 
 protected:
     void updatePolish() override;
@@ -68,7 +72,7 @@ private:
     void invalidate(bool realViewToo);
     void setRenderError(const QString &error);
     void paintSketch(QPainter *painter) const;
-    void paintCardFrame(QPainter *painter) const;
+    void paintCardFrame(QPainter *painter, double scale);
 
     PrintSettings m_settings;
     QString m_language = QStringLiteral("en");
@@ -84,7 +88,10 @@ private:
     QSizeF m_barBoxSize;
     QList<QRectF> m_barRects;
 
+    LiveCardRenderer m_renderer;
     QImage m_realImage;
     QString m_renderError;
     QImage m_layer;
+    QImage m_shadow;
+    QSizeF m_shadowFor;
 };

@@ -11,7 +11,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfDocument>
+#include <QPromise>
 #include <QRadialGradient>
+#include <QThreadPool>
 
 namespace {
 
@@ -151,4 +153,72 @@ QImage renderCardPdfPage(const QByteArray &pdf, const QSize &pixels)
 QImage renderLiveSampleCard(const PrintSettings &settings, const QString &lang, const QSize &pixels)
 {
     return renderCardPdfPage(liveSampleCardPdf(settings, lang, liveCardFonts()), pixels);
+}
+
+LiveCardRenderer::LiveCardRenderer(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_watcher, &QFutureWatcher<Result>::finished, this, &LiveCardRenderer::finish);
+}
+
+// A card still being made finishes into its promise; nobody is left to read it, which is fine.
+LiveCardRenderer::~LiveCardRenderer() = default;
+
+void LiveCardRenderer::request(const PrintSettings &settings, const QString &lang, const QSize &pixels)
+{
+    Request next{settings, lang, pixels};
+    if (m_running) {
+        m_waiting = std::move(next);
+        return;
+    }
+    m_waiting.reset();
+    start(next);
+}
+
+void LiveCardRenderer::start(const Request &request)
+{
+    m_running = true;
+    // Everything that touches shared state is done here, on this thread: the fonts are loaded
+    // once and shared read-only, the sample photo is made once, and the job carries copies.
+    auto promise = std::make_shared<QPromise<Result>>();
+    m_watcher.setFuture(promise->future());
+    promise->start();
+    std::optional<CardPdfJob> job;
+    QString error;
+    try {
+        const LiveCardFonts fonts = liveCardFonts();
+        job = makeCardPdfJob(liveSampleCardRequest(request.settings), request.settings, request.lang, fonts.bold,
+                             fonts.medium);
+    } catch (const CardPdfError &failure) {
+        error = failure.message();
+    }
+    if (!job) {
+        promise->addResult(Result{QImage(), error});
+        promise->finish();
+        return;
+    }
+    QThreadPool::globalInstance()->start([promise, job = std::move(*job), pixels = request.pixels] {
+        Result result;
+        try {
+            result.image = renderCardPdfPage(writeCardPdf(job), pixels);
+        } catch (const CardPdfError &failure) {
+            result.error = failure.message();
+        }
+        promise->addResult(result);
+        promise->finish();
+    });
+}
+
+void LiveCardRenderer::finish()
+{
+    const Result result = m_watcher.future().resultCount() > 0 ? m_watcher.future().result() : Result{};
+    m_running = false;
+    // Shown even when a newer layout is waiting: during a long drag the panel follows a step or
+    // two behind instead of standing still until the drag pauses.
+    Q_EMIT rendered(result.image, result.error);
+    if (m_waiting && !m_running) {
+        const Request next = std::move(*m_waiting);
+        m_waiting.reset();
+        start(next);
+    }
 }

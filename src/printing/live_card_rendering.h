@@ -5,9 +5,12 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QObject>
 #include <QSize>
+#include <QFutureWatcher>
 
 #include <memory>
+#include <optional>
 
 class CardFont;
 
@@ -43,3 +46,41 @@ struct LiveCardFonts
 
 // Both steps: the sample card for `settings` drawn at `pixels`.
 [[nodiscard]] QImage renderLiveSampleCard(const PrintSettings &settings, const QString &lang, const QSize &pixels);
+
+// Makes the real view away from the user-interface thread, so a drag stays smooth while the card
+// is written and rendered. The newest request wins: while one card is being made, later requests
+// only replace the one that waits, and it starts as soon as the running one is done; every finished
+// card is shown, and the last change of a drag is always the one shown in the end.
+class LiveCardRenderer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LiveCardRenderer(QObject *parent = nullptr);
+    ~LiveCardRenderer() override;
+
+    void request(const PrintSettings &settings, const QString &lang, const QSize &pixels);
+    [[nodiscard]] bool isBusy() const { return m_running; }
+
+Q_SIGNALS:
+    // A card has finished; `error` (Arabic) when it failed, with a null image.
+    void rendered(const QImage &image, const QString &error);
+
+private:
+    struct Request
+    {
+        PrintSettings settings;
+        QString lang;
+        QSize pixels;
+    };
+    struct Result
+    {
+        QImage image;
+        QString error;
+    };
+    void start(const Request &request);
+    void finish();
+
+    bool m_running = false;
+    std::optional<Request> m_waiting;
+    QFutureWatcher<Result> m_watcher;
+};

@@ -12,6 +12,7 @@
 #include <QMetaProperty>
 #include <QPainter>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -367,7 +368,9 @@ private Q_SLOTS:
         item.setSettings(settings);
         item.setRealRendering(true);
         item.setRenderScale(2);
+        QSignalSpy rendered(&item, &LiveCardPreviewItem::realCardRendered);
         item.prepareFrame();
+        QVERIFY(rendered.wait(20'000));
         QCOMPARE(item.renderError(), QString());
 
         QImage image(616, 388, QImage::Format_ARGB32_Premultiplied);
@@ -382,6 +385,42 @@ private Q_SLOTS:
         const double pxPerCm = layout.cardBox.width() / 8.585 * 2;
         const QRgb jacket = image.pixel(int((5.705 + 1.11) * pxPerCm), int((0.65 + 2.3) * pxPerCm));
         QVERIFY2(qGray(jacket) < 120, qPrintable(QString::number(jacket, 16)));
+    }
+
+    // Changes that come faster than cards are made: the panel ends on the last one.
+    void realViewEndsOnTheLastChange()
+    {
+        LiveCardPreviewItem item;
+        item.setSize({308, 194});
+        item.setRenderScale(1);
+        item.setRealRendering(true);
+        QSignalSpy rendered(&item, &LiveCardPreviewItem::realCardRendered);
+        PrintSettings settings;
+        for (int step = 0; step < 6; ++step) {
+            settings.showBarcode = step % 2 == 0; // the last change switches the barcode off
+            settings.barcodeLeftCm = 0.3 + step * 0.05;
+            item.setSettings(settings);
+            item.prepareFrame();
+        }
+        QVERIFY(rendered.wait(20'000));
+        // Until no further card comes; then look at what is drawn.
+        while (rendered.wait(3000)) {
+        }
+        QCOMPARE(item.renderError(), QString());
+        QImage image(308, 194, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        item.paint(&painter);
+        painter.end();
+        QVERIFY(image.save(artifactPath("live_preview_real_last_change.png")));
+        // Where the barcode stood (0.5 cm from the left, 1 to 1.8 cm above the bottom) is paper.
+        const double pxPerCm = item.cardBox().width() / 8.585;
+        const int y = int(item.cardBox().bottom() - 1.4 * pxPerCm);
+        int dark = 0;
+        for (int x = int(0.6 * pxPerCm); x < int(4.2 * pxPerCm); ++x)
+            dark += isDark(image.pixel(x, y)) ? 1 : 0;
+        QCOMPARE(dark, 0);
+        QVERIFY(rendered.size() < 6); // intermediate layouts were skipped, not queued one by one
     }
 };
 
