@@ -1,5 +1,6 @@
 #include "controllers/print_settings_controller.h"
 
+#include "app/toast_center.h"
 #include "core/storage/settings_store.h"
 #include "core/utils/logging.h"
 #include "core/utils/parse_error.h"
@@ -9,6 +10,7 @@
 #include "printing/card_pdf_error.h"
 #include "printing/card_pdf_writer.h"
 #include "printing/card_printer.h"
+#include "printing/layout_file.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -116,6 +118,7 @@ void PrintSettingsController::_loadFonts()
 
 void PrintSettingsController::updateSettings(const QVariantMap &changes)
 {
+    const UndoStep before = currentUndoStep();
     PrintSettings updated = m_settings;
     const QMetaObject &meta = PrintSettings::staticMetaObject;
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
@@ -149,22 +152,142 @@ void PrintSettingsController::updateSettings(const QVariantMap &changes)
     }
     setSettings(updated);
     _saveSettings();
+    recordUndoStep(before);
 }
 
 void PrintSettingsController::resetToDefaults()
 {
+    const UndoStep before = currentUndoStep();
     setSettings(PrintSettings{});
     _saveSettings();
     _loadFonts();
+    recordUndoStep(before);
 }
 
 void PrintSettingsController::setLanguage(const QString &lang)
 {
+    const UndoStep before = currentUndoStep();
     setPreviewLanguage(lang);
     PrintSettings updated = m_settings;
     updated.defaultLanguage = lang;
     setSettings(updated);
     _saveSettings();
+    recordUndoStep(before);
+}
+
+PrintSettingsController::UndoStep PrintSettingsController::currentUndoStep() const
+{
+    return {m_settings, m_previewLanguage};
+}
+
+void PrintSettingsController::pushUndoStep(const UndoStep &step)
+{
+    const bool couldUndo = canUndo();
+    m_undoSteps.append(step);
+    while (m_undoSteps.size() > kMaxUndoSteps)
+        m_undoSteps.removeFirst();
+    if (!couldUndo)
+        Q_EMIT canUndoChanged();
+}
+
+void PrintSettingsController::recordUndoStep(const UndoStep &before)
+{
+    // Inside a grouped change the state from its start becomes the step, at endChange().
+    if (m_changeDepth > 0 || before == currentUndoStep())
+        return;
+    pushUndoStep(before);
+}
+
+void PrintSettingsController::beginChange()
+{
+    if (m_changeDepth++ == 0)
+        m_changeStart = currentUndoStep();
+}
+
+void PrintSettingsController::endChange()
+{
+    if (m_changeDepth == 0 || --m_changeDepth > 0)
+        return;
+    if (m_changeStart && *m_changeStart != currentUndoStep())
+        pushUndoStep(*m_changeStart);
+    m_changeStart.reset();
+}
+
+void PrintSettingsController::undo()
+{
+    const bool couldUndo = canUndo();
+    std::optional<UndoStep> step;
+    // A drag whose end never arrived (its control went away) is the step to take back.
+    if (m_changeDepth > 0) {
+        if (m_changeStart && *m_changeStart != currentUndoStep())
+            step = *m_changeStart;
+        m_changeDepth = 0;
+        m_changeStart.reset();
+    }
+    if (!step) {
+        if (m_undoSteps.isEmpty())
+            return;
+        step = m_undoSteps.takeLast();
+    }
+    setPreviewLanguage(step->previewLanguage);
+    setSettings(step->settings);
+    _saveSettings();
+    if (canUndo() != couldUndo)
+        Q_EMIT canUndoChanged();
+}
+
+void PrintSettingsController::clearUndoHistory()
+{
+    m_changeDepth = 0;
+    m_changeStart.reset();
+    if (m_undoSteps.isEmpty())
+        return;
+    m_undoSteps.clear();
+    Q_EMIT canUndoChanged();
+}
+
+namespace {
+
+// The file dialogs hand over addresses; only files on this machine are read or written.
+QString localFilePath(const QUrl &file)
+{
+    if (file.isLocalFile())
+        return file.toLocalFile();
+    if (file.scheme().isEmpty())
+        return file.path();
+    return {};
+}
+
+} // namespace
+
+bool PrintSettingsController::exportLayout(const QUrl &file)
+{
+    const QString error = writeLayoutFile(m_settings, localFilePath(file));
+    if (!error.isEmpty()) {
+        qCWarning(lcPrint) << "layout export failed:" << error;
+        ToastCenter::instance().failure(QStringLiteral("تعذّر التصدير"), error);
+        return false;
+    }
+    ToastCenter::instance().success(QStringLiteral("تم"), QStringLiteral("تم تصدير إعدادات الطباعة إلى الملف"));
+    return true;
+}
+
+bool PrintSettingsController::importLayout(const QUrl &file)
+{
+    const LayoutFileRead read = readLayoutFile(localFilePath(file));
+    if (!read.settings) {
+        qCWarning(lcPrint) << "layout import refused:" << read.error;
+        ToastCenter::instance().failure(QStringLiteral("تعذّر الاستيراد"), read.error);
+        return false;
+    }
+    const UndoStep before = currentUndoStep();
+    // As when the stored layout is loaded: the card language is the layout's.
+    setPreviewLanguage(read.settings->defaultLanguage);
+    setSettings(*read.settings);
+    _saveSettings();
+    recordUndoStep(before);
+    ToastCenter::instance().success(QStringLiteral("تم"), QStringLiteral("تم استيراد إعدادات الطباعة من الملف"));
+    return true;
 }
 
 QString PrintSettingsController::_buildGroupId(const CardPrintData &printData, const QString &lang,

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <QCoroTask>
@@ -27,6 +28,8 @@ class PrintSettingsController : public Controller
     Q_PROPERTY(QString previewLanguage READ previewLanguage NOTIFY previewLanguageChanged)
     /// Both card fonts are loaded.
     Q_PROPERTY(bool fontsLoaded READ fontsLoaded NOTIFY fontsChanged)
+    /// A change of this visit to the layout editor can be undone.
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY canUndoChanged)
 
 public:
     explicit PrintSettingsController(QObject *parent = nullptr);
@@ -48,6 +51,26 @@ public:
     // Back to the default layout, stored; the card language in use stays until the next start.
     Q_INVOKABLE void resetToDefaults();
     Q_INVOKABLE void setLanguage(const QString &lang);
+
+    // Undo for the layout editor: every change is stored at once, so a slip is taken back here
+    // rather than by resetting everything. One step is one updateSettings, setLanguage,
+    // resetToDefaults or importLayout, or everything between beginChange() and endChange() (a
+    // slider drag). Undo restores the layout and the card language as they were before the step,
+    // and stores them.
+    Q_INVOKABLE void beginChange();
+    Q_INVOKABLE void endChange();
+    Q_INVOKABLE void undo();
+    // A new visit of the editor starts with nothing to undo.
+    Q_INVOKABLE void clearUndoHistory();
+    [[nodiscard]] bool canUndo() const { return !m_undoSteps.isEmpty(); }
+
+    // The current layout as a layout file (the 29 stored keys). A green toast on success, a red
+    // one with the reason on failure.
+    Q_INVOKABLE bool exportLayout(const QUrl &file);
+    // Loads a layout file as the current layout (one undo step) and stores it; the card language
+    // becomes the file's. A file that does not load as a layout changes nothing and its reason
+    // goes to a red toast.
+    Q_INVOKABLE bool importLayout(const QUrl &file);
 
     // The card as a one-page PDF from the current layout and language. Throws CardPdfError.
     QCoro::Task<QByteArray> generateCardPdf(QString cardNumber, CardPrintData printData, bool showBarcode,
@@ -74,6 +97,7 @@ Q_SIGNALS:
     void settingsChanged();
     void previewLanguageChanged();
     void fontsChanged();
+    void canUndoChanged();
 
 private:
     void setSettings(const PrintSettings &settings);
@@ -83,4 +107,22 @@ private:
     QString m_previewLanguage = QStringLiteral("en");
     std::shared_ptr<const CardFont> m_boldFont;
     std::shared_ptr<const CardFont> m_mediumFont;
+
+    // What an undo step restores.
+    struct UndoStep
+    {
+        PrintSettings settings;
+        QString previewLanguage;
+        bool operator==(const UndoStep &) const = default;
+    };
+    [[nodiscard]] UndoStep currentUndoStep() const;
+    // Called after a change with the state from before it; outside a grouped change it becomes a
+    // step unless nothing changed.
+    void recordUndoStep(const UndoStep &before);
+    void pushUndoStep(const UndoStep &step);
+    // Enough for any editing session; the oldest steps go first.
+    static constexpr int kMaxUndoSteps = 500;
+    QList<UndoStep> m_undoSteps;
+    int m_changeDepth = 0;
+    std::optional<UndoStep> m_changeStart;
 };

@@ -1,0 +1,328 @@
+// Undo of the layout editor's changes (a drag is one step, the card language goes with the
+// record), and the layout shared as a file: exported, imported into a fresh settings store with
+// the same 29 values, and broken files that change nothing and say why in a red toast.
+#include "app/toast_center.h"
+#include "controllers/print_settings_controller.h"
+#include "core/storage/settings_store.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kKey = QStringLiteral("print_settings");
+
+QString stored()
+{
+    return SettingsStore::instance().text(kKey).value_or(QString());
+}
+
+QJsonObject storedObject()
+{
+    return QJsonDocument::fromJson(stored().toUtf8()).object();
+}
+
+QStringList keysInTextOrder(const QString &text)
+{
+    QStringList keys;
+    static const QRegularExpression key(QStringLiteral("\"([A-Za-z]+)\":"));
+    for (auto it = key.globalMatch(text); it.hasNext();)
+        keys << it.next().captured(1);
+    return keys;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+struct Toast
+{
+    QString title;
+    QString message;
+    ToastCenter::Kind kind;
+};
+
+QList<Toast> toasts(const QSignalSpy &spy)
+{
+    QList<Toast> list;
+    for (const QList<QVariant> &arguments : spy)
+        list.append({arguments[0].toString(), arguments[1].toString(), arguments[2].value<ToastCenter::Kind>()});
+    return list;
+}
+
+} // namespace
+
+class TestLayoutUndo : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        SettingsStore::useFile(m_dir.filePath(QStringLiteral("settings-%1.ini").arg(++m_run)));
+    }
+
+    void undo_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QString>("previewLanguage");
+        QTest::addColumn<QString>("storedLanguage");
+        QTest::addColumn<bool>("canUndo");
+
+        QTest::newRow("single change undone") << QStringList{"w=9", "undo"} << 8.585 << "en" << "en" << false;
+        QTest::newRow("drag is one step") << QStringList{"begin", "w=9", "w=9.5", "w=10", "end", "undo"} << 8.585 << "en" << "en" << false;
+        QTest::newRow("drag then dialog save, undo once") << QStringList{"begin", "w=9", "w=10", "end", "w=12", "undo"} << 10.0 << "en" << "en" << true;
+        QTest::newRow("drag then dialog save, undo twice") << QStringList{"begin", "w=9", "w=10", "end", "w=12", "undo", "undo"} << 8.585 << "en" << "en" << false;
+        QTest::newRow("more undo than steps") << QStringList{"w=9", "undo", "undo", "undo"} << 8.585 << "en" << "en" << false;
+        QTest::newRow("language goes back with its record") << QStringList{"lang=ar", "undo"} << 8.585 << "en" << "en" << false;
+        // Reset keeps the language in use but stores "en"; undo brings the stored "ar" back.
+        QTest::newRow("reset") << QStringList{"lang=ar", "w=9", "reset"} << 8.585 << "ar" << "en" << true;
+        QTest::newRow("reset undone") << QStringList{"lang=ar", "w=9", "reset", "undo"} << 9.0 << "ar" << "ar" << true;
+        QTest::newRow("everything undone") << QStringList{"lang=ar", "w=9", "reset", "undo", "undo", "undo"} << 8.585 << "en" << "en" << false;
+        QTest::newRow("drag back to the start adds no step") << QStringList{"begin", "w=9", "w=8.585", "end"} << 8.585 << "en" << "en" << false;
+        QTest::newRow("same value adds no step") << QStringList{"w=8.585"} << 8.585 << "en" << "en" << false;
+        QTest::newRow("undo inside a drag whose end never came") << QStringList{"begin", "w=9", "undo", "end"} << 8.585 << "en" << "en" << false;
+        QTest::newRow("nested grouping counts once") << QStringList{"begin", "begin", "w=9", "end", "w=10", "end", "undo"} << 8.585 << "en" << "en" << false;
+        QTest::newRow("stray end ignored") << QStringList{"end", "w=9", "w=10", "undo"} << 9.0 << "en" << "en" << true;
+        QTest::newRow("a new visit starts clean") << QStringList{"w=9", "clear", "undo"} << 9.0 << "en" << "en" << false;
+    }
+
+    void undo()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(double, width);
+        QFETCH(QString, previewLanguage);
+        QFETCH(QString, storedLanguage);
+        QFETCH(bool, canUndo);
+
+        PrintSettingsController controller;
+        controller.onInit();
+        QVERIFY(!controller.canUndo());
+        QSignalSpy canUndoChanged(&controller, &PrintSettingsController::canUndoChanged);
+        bool could = false;
+        int expectedSignals = 0;
+        for (const QString &step : steps) {
+            if (step == "begin")
+                controller.beginChange();
+            else if (step == "end")
+                controller.endChange();
+            else if (step == "undo")
+                controller.undo();
+            else if (step == "reset")
+                controller.resetToDefaults();
+            else if (step == "clear")
+                controller.clearUndoHistory();
+            else if (step.startsWith("w="))
+                controller.updateSettings({{"widthCm", step.mid(2).toDouble()}});
+            else if (step.startsWith("lang="))
+                controller.setLanguage(step.mid(5));
+            if (controller.canUndo() != could) {
+                could = controller.canUndo();
+                ++expectedSignals;
+            }
+        }
+        QCOMPARE(controller.settings().widthCm, width);
+        QCOMPARE(controller.previewLanguage(), previewLanguage);
+        QCOMPARE(controller.settings().defaultLanguage, storedLanguage);
+        QCOMPARE(controller.canUndo(), canUndo);
+        QCOMPARE(canUndoChanged.size(), expectedSignals);
+        // What undo restores is stored, like every other change.
+        if (!stored().isEmpty()) {
+            QCOMPARE(storedObject().value("widthCm").toDouble(), width);
+            QCOMPARE(storedObject().value("defaultLanguage").toString(), storedLanguage);
+        }
+    }
+
+    // A drag's many steps all reach the store; undo takes back the whole drag in one go.
+    void dragStoresEveryStepAndUndoesAsOne()
+    {
+        PrintSettingsController controller;
+        controller.onInit();
+        QSignalSpy changed(&controller, &PrintSettingsController::settingsChanged);
+        controller.beginChange();
+        for (int k = 1; k <= 20; ++k) {
+            controller.updateSettings({{"photoTopCm", 0.65 + k * 0.05}});
+            QCOMPARE(storedObject().value("photoTopCm").toDouble(), 0.65 + k * 0.05);
+        }
+        controller.endChange();
+        QCOMPARE(changed.size(), 20);
+        controller.undo();
+        QCOMPARE(controller.settings(), PrintSettings{});
+        QCOMPARE(stored(), QString::fromUtf8(PrintSettings{}.toJsonText()));
+        QCOMPARE(changed.size(), 21);
+    }
+
+    void exportThenImportIntoFreshStore()
+    {
+        // Every one of the 29 values differs from its default, the font family included.
+        PrintSettings custom;
+        custom.widthCm = 9.1;
+        custom.heightCm = 6.2;
+        custom.photoTopCm = 0.7;
+        custom.photoRightCm = 0.8;
+        custom.photoWidthCm = 2.3;
+        custom.photoHeightCm = 2.7;
+        custom.nameTopCm = 1.85;
+        custom.nameLeftCm = 0.45;
+        custom.nameWidthCm = 4.25;
+        custom.nameFontSize = 15.5;
+        custom.groupTopCm = 3.15;
+        custom.groupLeftCm = 0.55;
+        custom.groupWidthCm = 4.4;
+        custom.groupFontSize = 9.75;
+        custom.renewalBottomCm = 0.35;
+        custom.renewalLeftCm = 0.6;
+        custom.renewalFontSize = 10.5;
+        custom.barcodeBottomCm = 1.05;
+        custom.barcodeLeftCm = 0.35;
+        custom.barcodeWidthCm = 4.6;
+        custom.barcodeHeightCm = 0.95;
+        custom.showBarcode = true;
+        custom.showGroupDefault = false;
+        custom.showGroupCategory = false;
+        custom.showGroupMembership = false;
+        custom.showGroupPower = false;
+        custom.defaultLanguage = "ar";
+        custom.fontFamily = "Tessel Sans";
+        custom.dpi = 300;
+        const QJsonObject defaults = PrintSettings{}.toJson();
+        const QJsonObject customJson = custom.toJson();
+        for (auto it = defaults.begin(); it != defaults.end(); ++it)
+            QVERIFY2(customJson.value(it.key()) != it.value(), qPrintable(it.key()));
+
+        SettingsStore::instance().setText(kKey, QString::fromUtf8(custom.toJsonText()));
+        PrintSettingsController desk1;
+        desk1.onInit();
+        QCOMPARE(desk1.settings(), custom);
+
+        QSignalSpy toastSpy(&ToastCenter::instance(), &ToastCenter::toastRequested);
+        const QString path = m_dir.filePath("shared layout.json");
+        QVERIFY(desk1.exportLayout(QUrl::fromLocalFile(path)));
+        QCOMPARE(toasts(toastSpy).size(), 1);
+        QCOMPARE(toasts(toastSpy)[0].kind, ToastCenter::Kind::Success);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QCOMPARE(keysInTextOrder(text).size(), 29);
+        QCOMPARE(keysInTextOrder(text), keysInTextOrder(QString::fromUtf8(PrintSettings{}.toJsonText())));
+
+        // Another desk: its own, empty settings store.
+        init();
+        PrintSettingsController desk2;
+        desk2.onInit();
+        desk2.clearUndoHistory();
+        QCOMPARE(desk2.settings(), PrintSettings{});
+        QVERIFY(desk2.importLayout(QUrl::fromLocalFile(path)));
+        QCOMPARE(desk2.settings(), custom);
+        QCOMPARE(desk2.previewLanguage(), QStringLiteral("ar"));
+        QCOMPARE(storedObject(), customJson);
+        QCOMPARE(stored(), QString::fromUtf8(custom.toJsonText()));
+        QCOMPARE(toasts(toastSpy).last().kind, ToastCenter::Kind::Success);
+
+        // The import is one step of this visit.
+        QVERIFY(desk2.canUndo());
+        desk2.undo();
+        QCOMPARE(desk2.settings(), PrintSettings{});
+        QCOMPARE(desk2.previewLanguage(), QStringLiteral("en"));
+        QCOMPARE(stored(), QString::fromUtf8(PrintSettings{}.toJsonText()));
+    }
+
+    void brokenImport_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // "<missing>" for no file at all
+        QTest::addColumn<QString>("reason");     // a part of the toast's message
+
+        QTest::newRow("no file") << QByteArray("<missing>") << "تعذّر فتح الملف";
+        QTest::newRow("empty file") << QByteArray("") << "ليس نص JSON صالحاً";
+        QTest::newRow("not json") << QByteArray("{widthCm: 9") << "ليس نص JSON صالحاً";
+        QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11) << "ليس نص JSON صالحاً";
+        QTest::newRow("a list") << QByteArray("[1, 2]") << "لا يحوي كائن تخطيط";
+        QTest::newRow("some other json object") << QByteArray(R"({"colour": "red", "size": 3})") << "لا يحوي أياً من قيم تخطيط الكرت";
+        QTest::newRow("empty object") << QByteArray("{}") << "لا يحوي أياً من قيم تخطيط الكرت";
+        QTest::newRow("width as text") << QByteArray(R"({"widthCm": "9", "heightCm": 6})") << "«widthCm»";
+        QTest::newRow("fractional dpi") << QByteArray(R"({"widthCm": 9, "dpi": 600.5})") << "«dpi»";
+        QTest::newRow("dpi beyond an int") << QByteArray(R"({"dpi": 10000000000})") << "«dpi»";
+        QTest::newRow("switch as number") << QByteArray(R"({"showBarcode": 1})") << "«showBarcode»";
+        QTest::newRow("language as number") << QByteArray(R"({"defaultLanguage": 1})") << "«defaultLanguage»";
+        QTest::newRow("too large") << QByteArray(R"({"widthCm": 9, "pad": ")") + QByteArray(70'000, 'x') + "\"}" << "أكبر من أن يكون ملف تخطيط";
+    }
+
+    void brokenImport()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+
+        PrintSettingsController controller;
+        controller.onInit();
+        controller.updateSettings({{"nameFontSize", 16.0}});
+        const PrintSettings before = controller.settings();
+        const QString storedBefore = stored();
+        QVERIFY(controller.canUndo());
+
+        const QString path = m_dir.filePath(QStringLiteral("broken-%1.json").arg(m_run));
+        if (content != "<missing>")
+            writeFile(path, content);
+        QSignalSpy changed(&controller, &PrintSettingsController::settingsChanged);
+        QSignalSpy language(&controller, &PrintSettingsController::previewLanguageChanged);
+        QSignalSpy toastSpy(&ToastCenter::instance(), &ToastCenter::toastRequested);
+
+        QVERIFY(!controller.importLayout(QUrl::fromLocalFile(path)));
+        QCOMPARE(controller.settings(), before);
+        QCOMPARE(stored(), storedBefore);
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(language.size(), 0);
+        const QList<Toast> shown = toasts(toastSpy);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, ToastCenter::Kind::Failure);
+        QCOMPARE(shown[0].title, QStringLiteral("تعذّر الاستيراد"));
+        QVERIFY2(shown[0].message.contains(reason), qPrintable(shown[0].message));
+        // The undo history is that of before: one undo gives back the default size.
+        controller.undo();
+        QCOMPARE(controller.settings().nameFontSize, 14.0);
+        QVERIFY(!controller.canUndo());
+    }
+
+    // A partial layout file is a layout: the keys it holds, defaults for the rest.
+    void partialImport()
+    {
+        PrintSettingsController controller;
+        controller.onInit();
+        const QString path = m_dir.filePath("partial.json");
+        writeFile(path, R"({"widthCm": 9, "dpi": null, "note": "from desk 3"})");
+        QVERIFY(controller.importLayout(QUrl::fromLocalFile(path)));
+        PrintSettings expected;
+        expected.widthCm = 9;
+        QCOMPARE(controller.settings(), expected);
+    }
+
+    void exportFailure()
+    {
+        PrintSettingsController controller;
+        controller.onInit();
+        QSignalSpy toastSpy(&ToastCenter::instance(), &ToastCenter::toastRequested);
+        QVERIFY(!controller.exportLayout(QUrl::fromLocalFile(m_dir.filePath("no such folder/layout.json"))));
+        QVERIFY(!controller.exportLayout(QUrl("https://example.org/layout.json")));
+        const QList<Toast> shown = toasts(toastSpy);
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0].kind, ToastCenter::Kind::Failure);
+        QCOMPARE(shown[0].title, QStringLiteral("تعذّر التصدير"));
+        QVERIFY(!QFile::exists(m_dir.filePath("no such folder")));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    int m_run = 0;
+};
+
+QTEST_GUILESS_MAIN(TestLayoutUndo)
+#include "test_layout_undo.moc"
