@@ -21,9 +21,11 @@ QUrlQuery searchParameters(const QString &text)
     return query;
 }
 
+} // namespace
+
 // The answer's "items", each a member; any element that does not parse fails the whole page, so
 // the admin never sees a list with members silently missing.
-QList<MemberModel> parseMembers(const QJsonValue &answer)
+QList<MemberModel> MemberSearchController::parseSearchAnswer(const QJsonValue &answer)
 {
     const QString recordName = QStringLiteral("search");
     const JsonReader reader(JsonReader::requireObject(answer, recordName), recordName);
@@ -38,8 +40,6 @@ QList<MemberModel> parseMembers(const QJsonValue &answer)
     }
     return members;
 }
-
-} // namespace
 
 MemberSearchController::MemberSearchController(ApiClient &api, QObject *parent)
     : Controller(parent)
@@ -172,7 +172,7 @@ QCoro::Task<void> MemberSearchController::search(QString query)
         const ApiResponse response = co_await m_api.client().get(QStringLiteral("/users"), searchParameters(query));
         if (!self)
             co_return;
-        found = parseMembers(response.data);
+        found = parseSearchAnswer(response.data);
     } catch (const std::exception &e) {
         if (!self)
             co_return;

@@ -66,6 +66,10 @@ public:
     // The member's photo thumbnail with the token copy; empty while there is no token.
     Q_INVOKABLE QUrl thumbnailUrl(qint64 memberId) const;
 
+    // The members of a search answer (its "items"). Throws ParseError when the answer or any
+    // member in it does not parse.
+    [[nodiscard]] static QList<MemberModel> parseSearchAnswer(const QJsonValue &answer);
+
     // Puts the stored access token into `token` (absent when none is stored or the store fails).
     QCoro::Task<void> _loadToken();
 

@@ -1,0 +1,39 @@
+// The logged-in admin's record (GET /admin/auth/me) from arbitrary bytes: a ParseError or a record
+// that survives the round trip through JSON; and a permission is granted exactly to a super
+// admin or when the map holds the JSON value true, never for "true", 1 or {}.
+#include "core/utils/json_reader.h"
+#include "support/fuzz_check.h"
+#include "support/record_json.h"
+#include "support/round_trip.h"
+
+namespace {
+
+void checkPermissions(const AdminModel &admin)
+{
+    QStringList names = admin.permissions.keys();
+    names << Permission::CardsAdd << Permission::CardsPrint << Permission::CardsDelete << Permission::CardsDisable
+          << Permission::CardsReactivate << Permission::MembersPhoto;
+    for (const QString &name : names) {
+        const bool granted = hasPermission(admin, name);
+        const bool expected = admin.isSuper || admin.permissions.value(name) == QJsonValue(true);
+        FUZZ_CHECK(granted == expected, QStringLiteral("%1 -> %2").arg(name, describe(admin.permissions.value(name))));
+    }
+    FUZZ_CHECK(!hasPermission(std::nullopt, Permission::CardsAdd), QString());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QJsonValue body = decodeAnswerBody(fuzzBytes(data, size));
+    checkRecordRoundTrip(
+        body,
+        [](const QJsonValue &value) {
+            AdminModel admin = AdminModel::fromJson(JsonReader::requireObject(value, QStringLiteral("AdminModel")));
+            checkPermissions(admin);
+            return admin;
+        },
+        [](const AdminModel &admin) { return QJsonValue(RecordJson::write(admin)); },
+        [](const AdminModel &a, const AdminModel &b) { return a == b; });
+    return 0;
+}

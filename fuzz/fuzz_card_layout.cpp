@@ -1,0 +1,164 @@
+// The card document with arbitrary print settings (every length and font size, including zero,
+// negative, huge, infinite and NaN values, which a hand-edited settings store can hold) and
+// arbitrary texts. For every input:
+//  - the writer gives a PDF or throws CardPdfError with its Arabic message; nothing else;
+//  - with settings in the ranges the writer promises to draw (the card and every box from 0.1
+//    to 100 cm, positions within a metre, font sizes from 1 to 200 pt) and a number the
+//    barcode can carry, it gives a PDF;
+//  - with widths above zero the placed texts never come out wider than their boxes, are never
+//    enlarged or mirrored, and the photo box is placed from the card's right edge.
+#include "printing/card_font.h"
+#include "printing/card_pdf_error.h"
+#include "printing/card_pdf_writer.h"
+#include "printing/asset_path.h"
+#include "support/fuzz_check.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <QBuffer>
+#include <QImage>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+std::shared_ptr<const CardFont> g_bold;
+std::shared_ptr<const CardFont> g_medium;
+QByteArray g_photo;
+
+double nextLength(FuzzedDataProvider &input)
+{
+    switch (input.ConsumeIntegralInRange<int>(0, 7)) {
+    case 0:
+        return std::numeric_limits<double>::quiet_NaN();
+    case 1:
+        return input.ConsumeBool() ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
+    case 2:
+        return input.ConsumeFloatingPoint<double>(); // anything, 1e300 and 1e-300 included
+    case 3:
+        return 0.0;
+    default:
+        return input.ConsumeFloatingPointInRange<double>(-10.0, 20.0);
+    }
+}
+
+bool within(double value, double low, double high)
+{
+    return value >= low && value <= high; // false for NaN
+}
+
+QString nextText(FuzzedDataProvider &input, size_t maxBytes)
+{
+    return QString::fromUtf8(QByteArray::fromStdString(input.ConsumeRandomLengthString(maxBytes)));
+}
+
+bool printableAscii(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c.unicode() < 32 || c.unicode() > 126)
+            return false;
+    }
+    return true;
+}
+
+void checkLayout(const CardLayout &layout, const PrintSettings &s, const CardContent &content)
+{
+    FUZZ_CHECK(layout.nameLines.size() == content.nameLines.size(), QString());
+    const double nameWidth = cmToPt(s.nameWidthCm);
+    for (const CardTextBox &line : layout.nameLines) {
+        const QString seen = QStringLiteral("name line %1: scale %2, drawn width %3, box width %4")
+                                 .arg(line.text)
+                                 .arg(line.scale)
+                                 .arg(line.textRect.width())
+                                 .arg(nameWidth);
+        FUZZ_CHECK(line.scale > 0 && line.scale <= 1, seen);
+        FUZZ_CHECK(line.textRect.width() <= nameWidth * (1 + 1e-9) + 1e-9, seen);
+    }
+    if (layout.groupLine) {
+        const CardTextBox &line = *layout.groupLine;
+        const QString seen = QStringLiteral("group line %1: scale %2, drawn width %3, box width %4")
+                                 .arg(line.text)
+                                 .arg(line.scale)
+                                 .arg(line.textRect.width())
+                                 .arg(line.box.width());
+        FUZZ_CHECK(line.scale > 0 && line.scale <= 1, seen);
+        FUZZ_CHECK(line.textRect.width() <= line.box.width() * (1 + 1e-9) + 1e-9, seen);
+    }
+    const double pageW = cmToPt(s.widthCm);
+    FUZZ_CHECK(std::abs(layout.photoBox.right() - (pageW - cmToPt(s.photoRightCm))) <= 1e-6 * std::max(1.0, pageW),
+               QString());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    ensureGuiApplication();
+    g_bold = CardFont::load(resolveAssetPath(PrintSettings::boldFontPath()));
+    g_medium = CardFont::load(resolveAssetPath(PrintSettings::mediumFontPath()));
+    QImage image(24, 24, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QBuffer buffer(&g_photo);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPEG"))
+        fuzzFail("image.save", __FILE__, __LINE__, QStringLiteral("no JPEG writer"));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    PrintSettings s;
+    bool sane = true;
+    for (double *size : {&s.widthCm, &s.heightCm, &s.photoWidthCm, &s.photoHeightCm, &s.nameWidthCm, &s.groupWidthCm,
+                         &s.barcodeWidthCm, &s.barcodeHeightCm}) {
+        *size = nextLength(input);
+        sane = sane && within(*size, 0.1, 100);
+    }
+    for (double *position : {&s.photoTopCm, &s.photoRightCm, &s.nameTopCm, &s.nameLeftCm, &s.groupTopCm,
+                             &s.groupLeftCm, &s.renewalBottomCm, &s.renewalLeftCm, &s.barcodeBottomCm,
+                             &s.barcodeLeftCm}) {
+        *position = nextLength(input);
+        sane = sane && within(*position, -100, 100);
+    }
+    for (double *fontSize : {&s.nameFontSize, &s.groupFontSize, &s.renewalFontSize}) {
+        *fontSize = nextLength(input) * 10;
+        sane = sane && within(*fontSize, 1, 200);
+    }
+    s.dpi = input.ConsumeIntegral<int>();
+    s.defaultLanguage = nextText(input, 4);
+
+    CardContent content;
+    const int lines = input.ConsumeIntegralInRange<int>(0, 2);
+    for (int i = 0; i < lines; ++i)
+        content.nameLines << nextText(input, 60);
+    content.groupId = nextText(input, 40);
+    content.renewal = nextText(input, 40);
+    content.drawBarcode = input.ConsumeBool();
+
+    CardPdfJob job;
+    job.settings = s;
+    job.content = content;
+    job.cardNumber = nextText(input, 24);
+    job.photoBytes = g_photo;
+    job.boldFont = g_bold;
+    job.mediumFont = g_medium;
+
+    const bool widthsAboveZero = s.nameWidthCm > 0 && s.groupWidthCm > 0 && std::isfinite(s.nameWidthCm)
+        && std::isfinite(s.groupWidthCm) && s.nameFontSize >= 0 && s.groupFontSize >= 0;
+    if (widthsAboveZero)
+        checkLayout(measureCardLayout(job), s, content);
+
+    const bool acceptable = sane && (!content.drawBarcode || printableAscii(job.cardNumber));
+    try {
+        const QByteArray pdf = writeCardPdf(job);
+        FUZZ_CHECK(pdf.startsWith("%PDF-") && pdf.contains("%%EOF"), QString::number(pdf.size()));
+    } catch (const CardPdfError &error) {
+        FUZZ_CHECK(!acceptable, QStringLiteral("acceptable settings refused: %1").arg(error.message()));
+        FUZZ_CHECK(!error.message().isEmpty(), QString());
+    }
+    return 0;
+}

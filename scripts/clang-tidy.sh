@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Runs clang-tidy with the checks of .clang-tidy over our own sources (src/, tools/, devserver/)
+# using build/compile_commands.json, two files at a time. Prints every finding and a count per
+# check at the end; exits non-zero when there is any finding.
+#
+#   bash scripts/clang-tidy.sh [file regex]      e.g. bash scripts/clang-tidy.sh 'src/core/'
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${TESSEL_TIDY_BUILD:-build}
+
+if [[ ! -f $build/compile_commands.json ]]; then
+  bash scripts/configure.sh
+fi
+# The sources include moc output and Qt's generated registration code; make that, not the rest.
+generated=$(ninja -C "$build" -t targets all | sed -n 's/^\([^:]*_autogen\): .*/\1/p' | grep -v '/' | sort -u)
+# shellcheck disable=SC2086
+cmake --build "$build" -j2 --target $generated >/dev/null
+
+filter=${1:-}
+mapfile -t files < <(python3 - "$build/compile_commands.json" "$root" "$filter" <<'PY'
+import json, os, re, sys
+commands, root, pattern = sys.argv[1], sys.argv[2], sys.argv[3]
+seen = set()
+for entry in json.load(open(commands)):
+    path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
+    rel = os.path.relpath(path, root)
+    if not re.match(r"(src|tools|devserver)/", rel) or path in seen:
+        continue
+    if pattern and not re.search(pattern, rel):
+        continue
+    seen.add(path)
+    print(path)
+PY
+)
+if ((${#files[@]} == 0)); then
+  echo "clang-tidy: no files match" >&2
+  exit 2
+fi
+
+log=$build/clang-tidy.log
+: >"$log"
+started=$(date +%s)
+printf '%s\n' "${files[@]}" |
+  xargs -P2 -n1 clang-tidy -p "$build" --quiet 2>/dev/null >>"$log" || true
+
+# One line per finding: file:line:col: warning: text [check]
+findings=$(grep -E '^/.*:[0-9]+:[0-9]+: (warning|error): .*\[[^]]+\]$' "$log" | sort -u || true)
+count=0
+if [[ -n $findings ]]; then
+  count=$(printf '%s\n' "$findings" | wc -l)
+  printf '%s\n' "$findings" | sed "s|^$root/||"
+  echo
+  echo "by check:"
+  printf '%s\n' "$findings" | sed -E 's/.*\[([^]]+)\]$/\1/' | tr ',' '\n' | sort | uniq -c | sort -rn
+fi
+echo "clang-tidy: ${#files[@]} files, $count finding(s), $(( $(date +%s) - started )) s (full output: $log)"
+((count == 0))
