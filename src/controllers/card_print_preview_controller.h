@@ -15,6 +15,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QCoroQmlTask>
 #include <QCoroTask>
 
@@ -34,6 +36,8 @@ class PrintSettingsController;
 class CardPrintPreviewController : public Controller
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the print preview route, one per page")
     /// The member's print data as the detail screen fetched it.
     Q_PROPERTY(CardPrintDataModel printData READ printData CONSTANT)
     /// The member's first name; always printed.
@@ -99,12 +103,16 @@ class CardPrintPreviewController : public Controller
     Q_PROPERTY(QString pdfError READ pdfError NOTIFY pdfChanged)
     /// Shown under the preview when its barcode does not read back; "" otherwise.
     Q_PROPERTY(QString barcodeWarning READ barcodeWarning NOTIFY barcodeWarningChanged)
+    /// The file name proposed when the card is saved: the first name followed by "_card.pdf".
+    Q_PROPERTY(QString pdfFileName READ pdfFileName CONSTANT)
 
 public:
     // Sends a finished card to a printer: the print dialog for the admin, a fixed queue in tests.
     using JobSender = std::function<QCoro::Task<void>(QByteArray pdf, QString jobName, QSizeF pageSizePt)>;
 
     static constexpr std::chrono::milliseconds kPhotoReceiveTimeout{30000};
+    // The job name of a print from the preview pane's own action (the title bar's is the member's).
+    static constexpr auto kPreviewJobName = "Document";
 
     CardPrintPreviewController(CardPrintDataModel printData, QString initialCardNumber,
                                std::optional<QString> initialCardCreateDate, ApiClient &api,
@@ -164,6 +172,11 @@ public:
     [[nodiscard]] int pdfRevision() const { return m_pdfRevision; }
     [[nodiscard]] QString pdfError() const { return m_pdfError; }
     [[nodiscard]] QString barcodeWarning() const { return m_barcodeWarning; }
+    [[nodiscard]] QString pdfFileName() const;
+    // The layout `pdf` was made with, and the number its barcode must read as ("" when the
+    // document carries no barcode): what a pane that draws the page needs to check it.
+    [[nodiscard]] const PrintSettings &pdfLayout() const { return m_pdfLayout; }
+    [[nodiscard]] const QString &pdfBarcodeNumber() const { return m_pdfBarcodeNumber; }
 
     // `number` with the stars of the number the admin clicked put back at their places: the
     // number's leading characters in order, a "*" wherever the pattern has one. Unchanged when
@@ -201,6 +214,25 @@ public:
     // For a pane that draws the page itself: reads the barcode from the picture it already has,
     // sets `barcodeWarning` and returns it.
     Q_INVOKABLE QString checkPreviewImage(const QImage &image);
+    // For a pane that reads the barcode of its picture away from the user-interface thread: what
+    // was read from the picture of document `revision`. An answer for an older document is
+    // dropped.
+    void setPreviewBarcodeRead(int revision, const QStringList &decoded);
+
+    // The preview pane's own print action: the document shown, through the print dialog, as the
+    // job "Document", after the same barcode read-back as printCard. Failures become the toast
+    // "خطأ". Does nothing while there is no document.
+    QCoro::Task<void> printPreviewDocument();
+    Q_INVOKABLE QCoro::QmlTask printPreviewDocumentAsync();
+
+    // Asks where to keep the document shown (the platform's save dialog, proposing pdfFileName)
+    // and writes exactly those bytes there. A green toast names the file; a failure is the toast
+    // "خطأ" with the reason, and an existing file is left as it was. Gives the path written, or ""
+    // (cancelled, failed, nothing to save).
+    QCoro::Task<QString> savePdf();
+    Q_INVOKABLE QCoro::QmlTask savePdfAsync();
+    // The writing half of savePdf, for a place already chosen.
+    bool savePdfTo(const QString &path);
 
     // Tests: a shorter photo time-out, a printer queue instead of the dialog.
     void setPhotoReceiveTimeout(std::chrono::milliseconds timeout) { m_photoReceiveTimeout = timeout; }
@@ -228,8 +260,9 @@ private:
     void setIsLoading(bool value);
     void setPhotoData(std::optional<QByteArray> data);
     void setBarcodeWarning(const QString &warning);
+    bool writePdf(const QString &path, const QByteArray &pdf);
     void setFlag(bool &flag, bool on, void (CardPrintPreviewController::*changed)(), bool changesGroupId);
-    void setPreview(QByteArray pdf, QString error, const PrintSettings &layout);
+    void setPreview(QByteArray pdf, QString error, const PrintSettings &layout, QString barcodeNumber);
     // Whether the current choices put a barcode on the card at all.
     [[nodiscard]] bool barcodeDrawn() const;
     void scheduleRefresh();
@@ -259,6 +292,8 @@ private:
     QByteArray m_pdf;
     // The layout `m_pdf` was made with: where the preview's picture has its barcode.
     PrintSettings m_pdfLayout;
+    // What the barcode of `m_pdf` encodes; "" when it has none.
+    QString m_pdfBarcodeNumber;
     QString m_pdfError;
     int m_pdfRevision = 0;
     QString m_barcodeWarning;

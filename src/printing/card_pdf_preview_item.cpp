@@ -1,0 +1,247 @@
+#include "printing/card_pdf_preview_item.h"
+
+#include "controllers/card_print_preview_controller.h"
+#include "core/utils/logging.h"
+#include "printing/card_pdf_error.h"
+#include "printing/card_print_job.h"
+#include "printing/live_card_rendering.h"
+
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
+
+CardPdfPreviewItem::CardPdfPreviewItem(QQuickItem *parent)
+    : QQuickItem(parent)
+{
+    setFlag(ItemHasContents, true);
+    connect(&m_watcher, &QFutureWatcher<Result>::finished, this, &CardPdfPreviewItem::finish);
+}
+
+// A page still being rendered finishes into its future; nobody is left to read it.
+CardPdfPreviewItem::~CardPdfPreviewItem() = default;
+
+void CardPdfPreviewItem::setController(CardPrintPreviewController *controller)
+{
+    if (m_controller == controller)
+        return;
+    if (m_controller)
+        disconnect(m_controller, nullptr, this, nullptr);
+    m_controller = controller;
+    if (m_controller) {
+        connect(m_controller, &CardPrintPreviewController::pdfChanged, this, &CardPdfPreviewItem::documentChanged);
+        // The controller goes with its page; the picture of its document goes with it.
+        connect(m_controller, &QObject::destroyed, this, &CardPdfPreviewItem::documentChanged);
+    }
+    Q_EMIT controllerChanged();
+    documentChanged();
+}
+
+void CardPdfPreviewItem::setMaximumPageWidth(qreal width)
+{
+    if (qFuzzyCompare(m_maximumPageWidth, width))
+        return;
+    m_maximumPageWidth = width;
+    Q_EMIT maximumPageWidthChanged();
+    updatePageRect();
+}
+
+void CardPdfPreviewItem::documentChanged()
+{
+    updatePageRect();
+    if (!m_controller || m_controller->pdf().isEmpty()) {
+        // Nothing to draw (no photo yet, or the document failed and says so itself).
+        m_waiting.reset();
+        m_requestedRevision = 0;
+        m_requestedPixels = {};
+        clearPage();
+        setRenderError(QString());
+        return;
+    }
+    polish();
+}
+
+double CardPdfPreviewItem::devicePixelRatio() const
+{
+    return window() ? window()->effectiveDevicePixelRatio() : 1.0;
+}
+
+void CardPdfPreviewItem::updatePageRect()
+{
+    QRectF rect;
+    if (m_controller && !m_controller->pdf().isEmpty()) {
+        const PrintSettings &layout = m_controller->pdfLayout();
+        const QSizeF page(layout.widthCm, layout.heightCm);
+        const QSizeF box(std::min(width(), m_maximumPageWidth), height());
+        if (page.width() > 0 && page.height() > 0 && box.width() >= 1 && box.height() >= 1) {
+            // Whole device pixels, so the picture is drawn 1:1 and stays sharp.
+            const double ratio = devicePixelRatio();
+            const QSizeF fitted = page.scaled(box * ratio, Qt::KeepAspectRatio);
+            const QSizeF pixels(std::max(1.0, std::floor(fitted.width())), std::max(1.0, std::floor(fitted.height())));
+            const QPointF topLeft(std::round((width() * ratio - pixels.width()) / 2),
+                                  std::round((height() * ratio - pixels.height()) / 2));
+            rect = QRectF(topLeft / ratio, pixels / ratio);
+        }
+    }
+    if (rect == m_pageRect)
+        return;
+    m_pageRect = rect;
+    Q_EMIT pageRectChanged();
+    polish();
+    update();
+}
+
+QSize CardPdfPreviewItem::wantedPixels() const
+{
+    const double ratio = devicePixelRatio();
+    return QSize(int(std::lround(m_pageRect.width() * ratio)), int(std::lround(m_pageRect.height() * ratio)));
+}
+
+void CardPdfPreviewItem::updatePolish()
+{
+    if (!m_controller || m_controller->pdf().isEmpty() || m_pageRect.isEmpty())
+        return;
+    const QSize pixels = wantedPixels();
+    const int revision = m_controller->pdfRevision();
+    if (revision == m_requestedRevision && pixels == m_requestedPixels)
+        return;
+    m_requestedRevision = revision;
+    m_requestedPixels = pixels;
+    Job job{revision, m_controller->pdf(), pixels, m_controller->pdfLayout(),
+            !m_controller->pdfBarcodeNumber().isEmpty()};
+    if (m_running) {
+        m_waiting = std::move(job);
+        return;
+    }
+    start(std::move(job));
+}
+
+CardPdfPreviewItem::Result CardPdfPreviewItem::render(const Job &job)
+{
+    Result result;
+    result.revision = job.revision;
+    try {
+        result.image = renderCardPdfPage(job.pdf, job.pixels);
+        // The picture on screen is what is read: if the bars blur together here, they are too
+        // thin for this layout, and the admin sees it before wasting a card.
+        if (job.readBarcode)
+            result.decoded = decodeCardPicture(result.image, job.layout);
+    } catch (const CardPdfError &e) {
+        result.image = QImage();
+        result.error = e.message();
+    } catch (const std::exception &e) {
+        result.image = QImage();
+        result.error = QStringLiteral("تعذّر عرض البطاقة");
+        qCWarning(lcPrint).noquote() << "[CardPrint] preview page not drawn: " + QString::fromUtf8(e.what());
+    }
+    return result;
+}
+
+void CardPdfPreviewItem::start(Job job)
+{
+    setRunning(true);
+    m_watcher.setFuture(QtConcurrent::run([job = std::move(job)] { return render(job); }));
+}
+
+void CardPdfPreviewItem::finish()
+{
+    Result result = m_watcher.result();
+    if (m_waiting) {
+        Job next = std::move(*m_waiting);
+        m_waiting.reset();
+        start(std::move(next));
+    } else {
+        setRunning(false);
+    }
+
+    if (!result.error.isEmpty()) {
+        clearPage();
+        setRenderError(result.error);
+        return;
+    }
+    setRenderError(QString());
+    m_image = std::move(result.image);
+    m_shownRevision = result.revision;
+    m_textureDirty = true;
+    update();
+    Q_EMIT shownChanged();
+    if (m_controller)
+        m_controller->setPreviewBarcodeRead(result.revision, result.decoded);
+}
+
+void CardPdfPreviewItem::clearPage()
+{
+    if (m_image.isNull() && m_shownRevision == 0)
+        return;
+    m_image = QImage();
+    m_shownRevision = 0;
+    m_textureDirty = true;
+    update();
+    Q_EMIT shownChanged();
+}
+
+void CardPdfPreviewItem::setRenderError(const QString &error)
+{
+    if (m_renderError == error)
+        return;
+    m_renderError = error;
+    Q_EMIT renderErrorChanged();
+}
+
+void CardPdfPreviewItem::setRunning(bool running)
+{
+    if (m_running == running)
+        return;
+    m_running = running;
+    Q_EMIT busyChanged();
+}
+
+QSGNode *CardPdfPreviewItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    auto *node = static_cast<QSGImageNode *>(oldNode);
+    if (m_image.isNull() || m_pageRect.isEmpty()) {
+        delete node;
+        return nullptr;
+    }
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Linear);
+        m_textureDirty = true;
+    }
+    if (m_textureDirty) {
+        QSGTexture *old = node->texture();
+        node->setTexture(window()->createTextureFromImage(m_image));
+        delete old;
+        m_textureDirty = false;
+    }
+    // While a picture for a new size is on its way the one there is stretched to the new place.
+    node->setRect(m_pageRect);
+    node->setSourceRect(QRectF(QPointF(0, 0), m_image.size()));
+    return node;
+}
+
+void CardPdfPreviewItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        updatePageRect();
+}
+
+void CardPdfPreviewItem::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange) {
+        m_textureDirty = true;
+        updatePageRect();
+        polish();
+    }
+}
+
+void CardPdfPreviewItem::releaseResources()
+{
+    // The window's scene graph is going; the next paint node makes its texture anew.
+    m_textureDirty = true;
+}
