@@ -5,10 +5,12 @@
 #include "app/toast_center.h"
 #include "controllers/auth_controller.h"
 #include "controllers/card_controller.h"
+#include "controllers/card_print_preview_controller.h"
 #include "controllers/home_controller.h"
 #include "controllers/member_search_controller.h"
 #include "controllers/print_settings_controller.h"
 #include "controllers/version_check_controller.h"
+#include "printing/card_pdf_preview_item.h"
 
 #include <QCoroQml>
 #include <QQmlEngine>
@@ -46,4 +48,6 @@ void registerQmlTypes()
     registerController<PrintSettingsController>("PrintSettingsController");
     registerController<MemberSearchController>("MemberSearchController");
     registerController<VersionCheckController>("VersionCheckController");
+    registerController<CardPrintPreviewController>("CardPrintPreviewController");
+    qmlRegisterType<CardPdfPreviewItem>(kUri, 1, 0, "CardPdfPreviewItem");
 }

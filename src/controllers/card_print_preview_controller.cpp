@@ -4,6 +4,7 @@
 #include "app/toast_center.h"
 #include "controllers/print_settings_controller.h"
 #include "core/network/api_client.h"
+#include "core/utils/date_format.h"
 #include "core/utils/error_handler.h"
 #include "core/utils/logging.h"
 #include "printing/barcode_check.h"
@@ -232,6 +233,39 @@ QVariant CardPrintPreviewController::selectedCardCreateDateValue() const
 {
     const std::optional<CardPrintItem> card = selectedCard();
     return card ? optionalValue(card->createDate) : QVariant();
+}
+
+bool CardPrintPreviewController::selectedCardActive() const
+{
+    return selectedCardStatus() == QStringLiteral("active");
+}
+
+QString CardPrintPreviewController::selectedCardChipText() const
+{
+    return selectedCardActive() ? QStringLiteral("نشط") : QStringLiteral("معطل");
+}
+
+QString CardPrintPreviewController::selectedCardStatusText() const
+{
+    if (!hasSelectedCard())
+        return QStringLiteral("غير معروف");
+    const QString status = selectedCardStatus();
+    if (status == QStringLiteral("active"))
+        return QStringLiteral("نشط");
+    if (status == QStringLiteral("disabled"))
+        return QStringLiteral("معطل");
+    return status;
+}
+
+QString CardPrintPreviewController::selectedCardCreateDateText() const
+{
+    const std::optional<CardPrintItem> card = selectedCard();
+    return card && card->createDate ? formatDisplayDate(*card->createDate) : QString();
+}
+
+QString CardPrintPreviewController::powerText() const
+{
+    return QStringLiteral("%1").arg(m_printData.power, 2, 10, QLatin1Char('0'));
 }
 
 QString CardPrintPreviewController::maskCardNumber(const QString &number) const

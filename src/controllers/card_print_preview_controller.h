@@ -94,6 +94,16 @@ class CardPrintPreviewController : public Controller
     Q_PROPERTY(bool selectedCardFrozen READ selectedCardFrozen NOTIFY selectedCardChanged)
     /// The selected card's creation date as sent; undefined when it has none.
     Q_PROPERTY(QVariant selectedCardCreateDate READ selectedCardCreateDateValue NOTIFY selectedCardChanged)
+    /// The selected card is active: its chip says "نشط" on green, otherwise "معطل" on red.
+    Q_PROPERTY(bool selectedCardActive READ selectedCardActive NOTIFY selectedCardChanged)
+    /// The chip's text: "نشط" or "معطل" (also when no card is selected).
+    Q_PROPERTY(QString selectedCardChipText READ selectedCardChipText NOTIFY selectedCardChanged)
+    /// The status row's value: "نشط", "معطل", another status as sent, "غير معروف" without a card.
+    Q_PROPERTY(QString selectedCardStatusText READ selectedCardStatusText NOTIFY selectedCardChanged)
+    /// The creation date as shown (2024/03/05); "" when the card has none.
+    Q_PROPERTY(QString selectedCardCreateDateText READ selectedCardCreateDateText NOTIFY selectedCardChanged)
+    /// The power as the membership-number row shows it: at least two digits ("05").
+    Q_PROPERTY(QString powerText READ powerText CONSTANT)
 
     /// The card document of the current choices (empty while there is no photo).
     Q_PROPERTY(QByteArray pdf READ pdf NOTIFY pdfChanged)
@@ -167,6 +177,11 @@ public:
     [[nodiscard]] QString selectedCardStatus() const;
     [[nodiscard]] bool selectedCardFrozen() const;
     [[nodiscard]] QVariant selectedCardCreateDateValue() const;
+    [[nodiscard]] bool selectedCardActive() const;
+    [[nodiscard]] QString selectedCardChipText() const;
+    [[nodiscard]] QString selectedCardStatusText() const;
+    [[nodiscard]] QString selectedCardCreateDateText() const;
+    [[nodiscard]] QString powerText() const;
 
     [[nodiscard]] const QByteArray &pdf() const { return m_pdf; }
     [[nodiscard]] int pdfRevision() const { return m_pdfRevision; }

@@ -212,9 +212,8 @@ QSGNode *CardPdfPreviewItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
         m_textureDirty = true;
     }
     if (m_textureDirty) {
-        QSGTexture *old = node->texture();
+        // The node owns its texture and deletes the one it replaces.
         node->setTexture(window()->createTextureFromImage(m_image));
-        delete old;
         m_textureDirty = false;
     }
     // While a picture for a new size is on its way the one there is stretched to the new place.
