@@ -12,6 +12,7 @@
 #include "printing/live_card_rendering.h"
 #include "support/app_harness.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -72,6 +73,38 @@ QString text(const QQuickItem *item)
     return item ? item->property("text").toString() : QString();
 }
 
+// What a screen reader says for the item.
+QString accessibleName(QQuickItem *item)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+// Every visible, enabled item that the keyboard can reach, in tree order.
+void collectFocusable(QQuickItem *item, QList<QQuickItem *> &found)
+{
+    if (!item || !item->isVisible() || !item->isEnabled())
+        return;
+    const QVariant policy = item->property("focusPolicy");
+    if (item->activeFocusOnTab() || (policy.isValid() && (policy.toInt() & Qt::TabFocus)))
+        found.append(item);
+    const auto children = item->childItems();
+    for (QQuickItem *child : children)
+        collectFocusable(child, found);
+}
+
+QString describe(QQuickItem *item)
+{
+    QString path = QString::fromLatin1(item->metaObject()->className());
+    for (QQuickItem *up = item; up; up = up->parentItem()) {
+        if (!up->objectName().isEmpty()) {
+            path += QStringLiteral(" in ") + up->objectName();
+            break;
+        }
+    }
+    return path;
+}
+
 } // namespace
 
 class TestCardPrintPreviewScreen : public QObject
@@ -91,6 +124,7 @@ private Q_SLOTS:
     void settingsOpensTheLayoutEditorOnTop();
     void memberWithoutPhotoShowsTheFailureView();
     void noPrintingForAnAdminWithoutTheRight();
+    void everyControlIsNamedAndReachedInReadingOrder();
 
 private:
     bool login(const QString &user, const QString &password);
@@ -464,6 +498,59 @@ void TestCardPrintPreviewScreen::noPrintingForAnAdminWithoutTheRight()
     m_app.click(m_app.item(QStringLiteral("powerOption")));
     QVERIFY(!nextPage(revision).isNull());
     m_app.saveScreenshot(QStringLiteral("print_preview_clerk"));
+}
+
+void TestCardPrintPreviewScreen::everyControlIsNamedAndReachedInReadingOrder()
+{
+    QVERIFY(login(QStringLiteral("admin"), QStringLiteral("admin123")));
+    CardPrintPreviewController *controller = open(kMohamed, kActiveCard);
+    QVERIFY(controller);
+
+    QList<QQuickItem *> controls;
+    collectFocusable(m_app.item(QStringLiteral("cardPrintPreviewScreen")), controls);
+    QVERIFY2(controls.size() > 10, qPrintable(QString::number(controls.size())));
+    QStringList unnamed;
+    for (QQuickItem *control : std::as_const(controls)) {
+        if (accessibleName(control).trimmed().isEmpty())
+            unnamed << describe(control);
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("\n"))));
+    QCOMPARE(accessibleName(m_app.item(QStringLiteral("settingsButton"))), QStringLiteral("إعدادات الطباعة"));
+    QCOMPARE(accessibleName(m_app.item(QStringLiteral("barcodeOption"))), QStringLiteral("إظهار الباركود"));
+
+    // Tab goes through the title bar, then the options from the top, then the preview's actions.
+    const int parts = int(controller->sNameParts().size());
+    QStringList expected{QStringLiteral("backButton"), QStringLiteral("language_en"), QStringLiteral("language_ar"),
+                         QStringLiteral("printButton"), QStringLiteral("settingsButton")};
+    for (int i = 0; i < parts; ++i)
+        expected << QStringLiteral("namePart%1").arg(i);
+    expected << QStringLiteral("defaultGroupOption") << QStringLiteral("categoryGroupOption")
+             << QStringLiteral("membershipGroupOption") << QStringLiteral("powerOption")
+             << QStringLiteral("barcodeOption") << QStringLiteral("previewPrintAction")
+             << QStringLiteral("savePdfAction");
+    m_app.item(QStringLiteral("backButton"))->forceActiveFocus(Qt::TabFocusReason);
+    QStringList visited{m_app.window()->activeFocusItem()->objectName()};
+    for (int i = 1; i < expected.size(); ++i) {
+        m_app.pressKey(Qt::Key_Tab);
+        QQuickItem *focused = m_app.window()->activeFocusItem();
+        visited << (focused ? focused->objectName() : QString());
+    }
+    QCOMPARE(visited, expected);
+
+    // Space ticks the focused box, as a click does.
+    QQuickItem *barcode = m_app.item(QStringLiteral("barcodeOption"));
+    barcode->forceActiveFocus(Qt::TabFocusReason);
+    const bool before = controller->showBarcode();
+    m_app.pressKey(Qt::Key_Space);
+    QTRY_COMPARE(controller->showBarcode(), !before);
+    QCOMPARE(barcode->property("checked").toBool(), !before);
+    // And Space on a language segment chooses it.
+    m_app.item(QStringLiteral("language_ar"))->forceActiveFocus(Qt::TabFocusReason);
+    m_app.pressKey(Qt::Key_Space);
+    QTRY_COMPARE(ServiceRegistry::instance().find<PrintSettingsController>()->previewLanguage(), QStringLiteral("ar"));
+    m_app.item(QStringLiteral("language_en"))->forceActiveFocus(Qt::TabFocusReason);
+    m_app.pressKey(Qt::Key_Return);
+    QTRY_COMPARE(ServiceRegistry::instance().find<PrintSettingsController>()->previewLanguage(), QStringLiteral("en"));
 }
 
 int main(int argc, char *argv[])

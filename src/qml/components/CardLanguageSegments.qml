@@ -45,6 +45,8 @@ Rectangle {
                 Accessible.checkable: true
                 Accessible.checked: selected
                 Accessible.onPressAction: segments.chosen(modelData.value)
+                Keys.onReturnPressed: segments.chosen(modelData.value)
+                Keys.onEnterPressed: segments.chosen(modelData.value)
 
                 background: Rectangle {
                     anchors.fill: parent

@@ -17,6 +17,8 @@ CheckDelegate {
     signal valueToggled(bool on)
 
     Layout.fillWidth: true
+    // Delegates take no focus by default; these rows are the page's own controls.
+    focusPolicy: Qt.StrongFocus
     checked: value
     topPadding: 6
     bottomPadding: 6
@@ -28,6 +30,10 @@ CheckDelegate {
         // The click set `checked` itself; from here on it follows the controller again.
         checked = Qt.binding(function () { return row.value })
     }
+
+    // Enter ticks as Space does.
+    Keys.onReturnPressed: row.valueToggled(!row.value)
+    Keys.onEnterPressed: row.valueToggled(!row.value)
 
     Accessible.name: text
     Accessible.description: subtitle
