@@ -4,8 +4,9 @@
 #include "core/utils/logging.h"
 #include "printing/card_pdf_error.h"
 #include "printing/card_print_job.h"
-#include "printing/live_card_rendering.h"
 
+#include <QBuffer>
+#include <QPdfDocument>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QtConcurrent/QtConcurrentRun>
@@ -118,12 +119,46 @@ void CardPdfPreviewItem::updatePolish()
     start(std::move(job));
 }
 
+QImage CardPdfPreviewItem::renderPicture(const QByteArray &pdf, const QSize &pixels)
+{
+    if (pixels.isEmpty())
+        throw CardPdfError(QStringLiteral("لا مساحة لعرض البطاقة"));
+    QBuffer buffer;
+    buffer.setData(pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
+        throw CardPdfError(QStringLiteral("تعذّر قراءة مستند البطاقة للعرض"));
+    QImage page = document.render(0, pixels);
+    if (page.isNull() || page.size() != pixels)
+        throw CardPdfError(QStringLiteral("تعذّر رسم صفحة البطاقة للعرض"));
+
+    // The PDF leaves the card unpainted. Laying it on white in place, rather than painting it onto
+    // a second picture, spares a copy of some megabytes on every tick; the opaque result also
+    // goes to the screen without an alpha conversion.
+    page = std::move(page).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < page.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(page.scanLine(y));
+        for (int x = 0; x < page.width(); ++x) {
+            const QRgb p = line[x];
+            const int a = qAlpha(p);
+            if (a == 255)
+                continue;
+            const auto over = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+            line[x] = qRgb(over(qRed(p)), over(qGreen(p)), over(qBlue(p)));
+        }
+    }
+    page.reinterpretAsFormat(QImage::Format_RGB32);
+    return page;
+}
+
 CardPdfPreviewItem::Result CardPdfPreviewItem::render(const Job &job)
 {
     Result result;
     result.revision = job.revision;
     try {
-        result.image = renderCardPdfPage(job.pdf, job.pixels);
+        result.image = renderPicture(job.pdf, job.pixels);
         // The picture on screen is what is read: if the bars blur together here, they are too
         // thin for this layout, and the admin sees it before wasting a card.
         if (job.readBarcode)

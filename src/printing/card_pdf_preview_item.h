@@ -59,6 +59,11 @@ public:
     // The picture on screen (tests compare renders by it).
     [[nodiscard]] QImage shownImage() const { return m_image; }
 
+    // The first page of `pdf` at exactly `pixels`, on white card stock, opaque. Throws
+    // CardPdfError when the bytes do not read as a PDF or the page cannot be drawn. Safe on any
+    // thread.
+    [[nodiscard]] static QImage renderPicture(const QByteArray &pdf, const QSize &pixels);
+
 Q_SIGNALS:
     void controllerChanged();
     void maximumPageWidthChanged();

@@ -274,6 +274,15 @@ void TestCardPrintPreviewScreen::showsTheCardAndItsDetails()
     QVERIFY2(differingPixels(onScreen, shown) < shown.width() * shown.height() / 1000,
              qPrintable(QStringLiteral("%1 pixels differ").arg(differingPixels(onScreen, shown))));
     m_app.saveScreenshot(QStringLiteral("print_preview"));
+
+    // At rest the page draws nothing: an animation left running (a busy indicator hidden in
+    // mid-fade does that) redraws the window for as long as the page is open.
+    QTest::qWait(800);
+    int frames = 0;
+    const auto counting = connect(m_app.window(), &QQuickWindow::frameSwapped, this, [&] { ++frames; });
+    QTest::qWait(1000);
+    disconnect(counting);
+    QCOMPARE(frames, 0);
 }
 
 void TestCardPrintPreviewScreen::eachOptionChangesTheCardShown_data()

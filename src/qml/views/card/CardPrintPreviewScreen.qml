@@ -83,21 +83,24 @@ Page {
         }
     }
 
-    // While the photo is fetched.
-    ColumnLayout {
-        objectName: "loadingView"
+    // While the photo is fetched. Made only while needed: a busy indicator that is merely hidden
+    // can leave its fade-out running, and a running animation redraws the window without end.
+    Loader {
         anchors.centerIn: parent
-        visible: screen.controller.isLoading
-        spacing: 16
+        active: screen.controller.isLoading
 
-        BusyIndicator {
-            Layout.alignment: Qt.AlignHCenter
-            running: parent.visible
-        }
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            text: "جاري تحميل بيانات الكرت..."
-            font.pixelSize: 16
+        sourceComponent: ColumnLayout {
+            objectName: "loadingView"
+            spacing: 16
+
+            BusyIndicator {
+                Layout.alignment: Qt.AlignHCenter
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: "جاري تحميل بيانات الكرت..."
+                font.pixelSize: 16
+            }
         }
     }
 
@@ -461,11 +464,12 @@ Page {
                         Accessible.name: "معاينة الكرت"
                     }
 
-                    BusyIndicator {
+                    // Until the first page is there (see the loading view for why a Loader).
+                    Loader {
                         anchors.centerIn: parent
-                        running: preview.shownRevision === 0 && screen.controller.pdfError === ""
-                                 && preview.renderError === ""
-                        visible: running
+                        active: preview.shownRevision === 0 && screen.controller.pdfError === ""
+                                && preview.renderError === ""
+                        sourceComponent: BusyIndicator { }
                     }
 
                     // A document that could not be made or drawn says why in place of the page.
