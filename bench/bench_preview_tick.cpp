@@ -1,11 +1,12 @@
 // From a tick in the print preview's options to the new card on screen, in the real program
 // window on the server stand-in: the click on a name part's box, the controller's new document,
-// the page rendered at 1000 px (and its barcode read) on the worker, and the frame that shows it
-// swapped to the screen. Each step also reports where the time went:
+// the page rendered at 1000 px, and the frame that shows it swapped to the screen. Each step also
+// reports where the time went:
 //   document  click until the controller has the new PDF
 //   picture   click until the page picture is ready for the screen
 //   frame     click until the frame holding it is swapped (the figure that counts)
-// The barcode is switched on, so every step also pays for reading it back from the picture.
+// The barcode is switched on, so every step also reads it back from the picture (on a worker,
+// beside the frame).
 //
 // Run under a display (scripts/test.sh's Xvfb, or xvfb-run) with a keyring, like the screen tests:
 //   dbus-run-session -- bash scripts/with-keyring.sh xvfb-run -a -s "-screen 0 1600x1000x24" \
@@ -135,9 +136,7 @@ int main(int argc, char *argv[])
     Clock::time_point pictureAt;
     QObject::connect(controller, &CardPrintPreviewController::pdfChanged, page, [&] { documentAt = Clock::now(); });
     QObject::connect(page, &CardPdfPreviewItem::shownChanged, page, [&] { pictureAt = Clock::now(); });
-    Clock::time_point startAt;
-    QObject::connect(page, &CardPdfPreviewItem::busyChanged, page, [&] { if (page->busy()) startAt = Clock::now(); });
-    std::vector<double> started;
+
 
     QQuickItem *box = app.item(QStringLiteral("namePart0"));
     const QPoint centre = box->mapToScene(QPointF(box->width() / 2, box->height() / 2)).toPoint();
@@ -163,7 +162,6 @@ int main(int argc, char *argv[])
         if (i < kWarmUp)
             continue;
         document.push_back(msSince(clicked, documentAt));
-        started.push_back(msSince(clicked, startAt));
         picture.push_back(msSince(clicked, pictureAt));
         frame.push_back(msSince(clicked, Clock::time_point(Clock::duration(swappedAt.load()))));
         // The admin's next tick comes after he has looked at the card.
@@ -176,7 +174,6 @@ int main(int argc, char *argv[])
                 page->shownPixels().height(), steps);
     std::printf("  frames drawn in an idle second before: %d\n", idleFrames);
     print("document", summarise(document));
-    print("started", summarise(started));
     print("picture", summarise(picture));
     print("frame", summarise(frame));
 

@@ -111,7 +111,26 @@ void CardPdfPreviewItem::updatePolish()
     m_requestedRevision = revision;
     m_requestedPixels = pixels;
     Job job{revision, m_controller->pdf(), pixels, m_controller->pdfLayout(),
-            !m_controller->pdfBarcodeNumber().isEmpty()};
+            !m_controller->pdfBarcodeNumber().isEmpty(), QImage()};
+
+    // A page of up to about a million pixels takes a few tens of milliseconds: drawn here, before
+    // the frame that is being prepared, it is on screen with that frame, and no drawing of the
+    // window competes with it for the processor. A larger one (a high-density screen) goes to
+    // the worker so the page stays responsive. Reading the barcode always goes to the worker:
+    // the warning may come a moment after the card.
+    if (qint64(pixels.width()) * pixels.height() <= kDrawnInPlacePixels) {
+        Result drawn = render(job);
+        if (!drawn.error.isEmpty()) {
+            clearPage();
+            setRenderError(drawn.error);
+            return;
+        }
+        job.image = drawn.image;
+        showPicture(revision, std::move(drawn.image));
+        if (!job.readBarcode)
+            return;
+        job.pdf.clear();
+    }
     if (m_running) {
         m_waiting = std::move(job);
         return;
@@ -158,7 +177,12 @@ CardPdfPreviewItem::Result CardPdfPreviewItem::render(const Job &job)
     Result result;
     result.revision = job.revision;
     try {
-        result.image = renderPicture(job.pdf, job.pixels);
+        if (job.image.isNull()) {
+            result.image = renderPicture(job.pdf, job.pixels);
+            result.drawn = true;
+        } else {
+            result.image = job.image;
+        }
         // The picture on screen is what is read: if the bars blur together here, they are too
         // thin for this layout, and the admin sees it before wasting a card.
         if (job.readBarcode)
@@ -191,19 +215,28 @@ void CardPdfPreviewItem::finish()
         setRunning(false);
     }
 
+    // A page drawn in place meanwhile is newer than what the worker brings.
+    if (result.revision < m_shownRevision)
+        return;
     if (!result.error.isEmpty()) {
         clearPage();
         setRenderError(result.error);
         return;
     }
+    if (result.drawn)
+        showPicture(result.revision, std::move(result.image));
+    if (m_controller)
+        m_controller->setPreviewBarcodeRead(result.revision, result.decoded);
+}
+
+void CardPdfPreviewItem::showPicture(int revision, QImage image)
+{
     setRenderError(QString());
-    m_image = std::move(result.image);
-    m_shownRevision = result.revision;
+    m_image = std::move(image);
+    m_shownRevision = revision;
     m_textureDirty = true;
     update();
     Q_EMIT shownChanged();
-    if (m_controller)
-        m_controller->setPreviewBarcodeRead(result.revision, result.decoded);
 }
 
 void CardPdfPreviewItem::clearPage()

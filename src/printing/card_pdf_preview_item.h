@@ -19,10 +19,10 @@ Q_MOC_INCLUDE("controllers/card_print_preview_controller.h")
 // The print preview's page: the controller's card document drawn with QtPdf, fitted into the item
 // (at most `maximumPageWidth` logical pixels wide) and centred. The page is rendered for the
 // window's device pixels, so it is as sharp as the screen allows, and drawn 1:1 from that picture.
-// Rendering and the read-back of the barcode from the same picture run on a worker thread; the
-// newest document wins, and what the picture's barcode reads goes back to the controller (its
-// barcodeWarning). A document that cannot be drawn leaves the page empty and says why in
-// renderError.
+// The picture is made before the next frame (on a worker when it is large), and its barcode is
+// read on a worker thread; the newest document wins, and what the picture's barcode reads goes
+// back to the controller (its barcodeWarning). A document that cannot be drawn leaves the page
+// empty and says why in renderError.
 class CardPdfPreviewItem : public QQuickItem
 {
     Q_OBJECT
@@ -87,6 +87,8 @@ private:
         QSize pixels;
         PrintSettings layout;
         bool readBarcode = false;
+        // Already drawn: the worker only reads its barcode.
+        QImage image;
     };
     struct Result
     {
@@ -94,7 +96,11 @@ private:
         QImage image;
         QStringList decoded;
         QString error;
+        // The worker drew the picture (rather than only reading it).
+        bool drawn = false;
     };
+
+    static constexpr qint64 kDrawnInPlacePixels = 1'000'000;
 
     static Result render(const Job &job);
     void documentChanged();
@@ -103,6 +109,7 @@ private:
     [[nodiscard]] QSize wantedPixels() const;
     void start(Job job);
     void finish();
+    void showPicture(int revision, QImage image);
     void clearPage();
     void setRenderError(const QString &error);
     void setRunning(bool running);

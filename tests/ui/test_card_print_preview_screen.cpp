@@ -18,7 +18,9 @@
 #include <QFileDialog>
 #include <QHash>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -125,6 +127,7 @@ private Q_SLOTS:
     void memberWithoutPhotoShowsTheFailureView();
     void noPrintingForAnAdminWithoutTheRight();
     void everyControlIsNamedAndReachedInReadingOrder();
+    void sharpOnAScreenOfTwiceTheDensity();
 
 private:
     bool login(const QString &user, const QString &password);
@@ -273,7 +276,7 @@ void TestCardPrintPreviewScreen::showsTheCardAndItsDetails()
     const QImage onScreen = window.copy(rect.toRect());
     QVERIFY2(differingPixels(onScreen, shown) < shown.width() * shown.height() / 1000,
              qPrintable(QStringLiteral("%1 pixels differ").arg(differingPixels(onScreen, shown))));
-    m_app.saveScreenshot(QStringLiteral("print_preview"));
+    m_app.saveScreenshot(ratio == 1.0 ? QStringLiteral("print_preview") : QStringLiteral("print_preview_2x"));
 
     // At rest the page draws nothing: an animation left running (a busy indicator hidden in
     // mid-fade does that) redraws the window for as long as the page is open.
@@ -331,9 +334,10 @@ void TestCardPrintPreviewScreen::eachOptionChangesTheCardShown()
         }
     }
     // The box follows the controller: a second click puts the card back as it was.
+    const int changed = preview()->shownRevision();
     m_app.click(row);
     QTRY_COMPARE(row->property("checked").toBool(), wasChecked);
-    const QImage back = nextPage(preview()->shownRevision());
+    const QImage back = nextPage(changed);
     QVERIFY(!back.isNull());
     QVERIFY(differingPixels(before, back) < 50);
 }
@@ -388,14 +392,16 @@ void TestCardPrintPreviewScreen::unreadableBarcodeIsWarnedOfUnderThePage()
     auto *settings = ServiceRegistry::instance().find<PrintSettingsController>();
     CardPrintPreviewController *controller = open(kMohamed, kActiveCard);
     QVERIFY(controller);
+    const int before = preview()->shownRevision();
     m_app.click(m_app.item(QStringLiteral("barcodeOption")));
-    nextPage(preview()->shownRevision());
+    QVERIFY(!nextPage(before).isNull());
     QVERIFY(!m_app.item(QStringLiteral("barcodeWarning")));
 
     // Bars squeezed into 6 mm for ten digits blur together at 1000 px.
     const double width = settings->settings().barcodeWidthCm;
+    const int readable = preview()->shownRevision();
     settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 0.6}});
-    nextPage(preview()->shownRevision());
+    QVERIFY(!nextPage(readable).isNull());
     QQuickItem *warning = m_app.waitForItem(QStringLiteral("barcodeWarning"));
     QVERIFY(warning);
     QCOMPARE(text(warning), QStringLiteral("الباركود غير مقروء: عدّل أبعاد الباركود في إعدادات الطباعة"));
@@ -560,6 +566,32 @@ void TestCardPrintPreviewScreen::everyControlIsNamedAndReachedInReadingOrder()
     m_app.item(QStringLiteral("language_en"))->forceActiveFocus(Qt::TabFocusReason);
     m_app.pressKey(Qt::Key_Return);
     QTRY_COMPARE(ServiceRegistry::instance().find<PrintSettingsController>()->previewLanguage(), QStringLiteral("en"));
+}
+
+void TestCardPrintPreviewScreen::sharpOnAScreenOfTwiceTheDensity()
+{
+    if (m_app.window()->effectiveDevicePixelRatio() != 1.0)
+        QSKIP("already the run at twice the density");
+    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
+        QSKIP("xvfb-run is needed for a display of twice the density");
+    // The same checks in a program of its own on a display scaled by two: the page is drawn for
+    // 2000 device pixels (on the worker, being large) and shown 1:1, and the options still redraw
+    // it.
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral("xvfb-run"),
+              {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 3200x2000x24"),
+               QCoreApplication::applicationFilePath(), QStringLiteral("showsTheCardAndItsDetails"),
+               QStringLiteral("eachOptionChangesTheCardShown:power off")});
+    QVERIFY(run.waitForFinished(240000));
+    const QString output = QString::fromUtf8(run.readAll());
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(output.right(4000)));
+    QVERIFY2(output.contains(QStringLiteral("PASS   : TestCardPrintPreviewScreen::showsTheCardAndItsDetails()")),
+             qPrintable(output.right(4000)));
 }
 
 int main(int argc, char *argv[])
