@@ -9,6 +9,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPointer>
+#include <QWindow>
 
 #include <QCoroSignal>
 
@@ -99,7 +100,7 @@ void renderPdfToPrinter(const QByteArray &pdf, QPrinter &printer)
         throw CardPdfError(QStringLiteral("تعذّر إتمام مهمة الطباعة"));
 }
 
-QCoro::Task<void> printCardWithDialog(QByteArray pdf, QString jobName, QSizeF pageSizePt, QWidget *parent)
+QCoro::Task<void> printCardWithDialog(QByteArray pdf, QString jobName, QSizeF pageSizePt, QWindow *window)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(jobName);
@@ -107,11 +108,21 @@ QCoro::Task<void> printCardWithDialog(QByteArray pdf, QString jobName, QSizeF pa
     // Asked before the dialog opens so it starts from the card's format, not the printer's own.
     printer.setPageLayout(cardPageLayout(pageSizePt));
 
-    QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, parent);
+    // The program's window is a QML window, not a widget, so the dialog cannot be its child
+    // widget; it is tied to it as a transient window instead, and blocks it (and only it) while
+    // open: no logout and no second print behind the dialog's back. Without a window to tie it
+    // to, it blocks the whole program.
+    const QPointer<QWindow> owner = window;
+    QPointer<QPrintDialog> dialog = new QPrintDialog(&printer);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setWindowTitle(QStringLiteral("طباعة البطاقة"));
     dialog->setLayoutDirection(Qt::RightToLeft);
-    dialog->open();
+    dialog->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+    if (owner) {
+        dialog->winId(); // makes the dialog's own window, which can then be tied to the owner
+        dialog->windowHandle()->setTransientParent(owner);
+    }
+    dialog->show();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog)
         dialog->deleteLater();

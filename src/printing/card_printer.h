@@ -9,7 +9,7 @@
 #include <QCoroTask>
 
 class QPrinter;
-class QWidget;
+class QWindow;
 
 // The page of a card print job: exactly the card, in points, no margins, not turned.
 [[nodiscard]] QPageLayout cardPageLayout(const QSizeF &pageSizePt);
@@ -30,6 +30,7 @@ class QWidget;
 // CardPdfError when the document cannot be read or printed.
 void renderPdfToPrinter(const QByteArray &pdf, QPrinter &printer);
 
-// Shows the platform print dialog for a card of `pageSizePt` and prints `pdf` when the admin
+// Shows the platform print dialog for a card of `pageSizePt`, window-modal to `window` (the
+// program's window; application-modal when none is given), and prints `pdf` when the admin
 // accepts. Completes when the dialog has closed and the job (if any) has been handed over.
-QCoro::Task<void> printCardWithDialog(QByteArray pdf, QString jobName, QSizeF pageSizePt, QWidget *parent = nullptr);
+QCoro::Task<void> printCardWithDialog(QByteArray pdf, QString jobName, QSizeF pageSizePt, QWindow *window);

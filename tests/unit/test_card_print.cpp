@@ -7,7 +7,10 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QApplication>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QRasterWindow>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -23,6 +26,25 @@ QByteArray runTool(const QString &program, const QStringList &arguments)
     process.start(program, arguments);
     process.waitForFinished(60'000);
     return process.readAllStandardOutput();
+}
+
+// A plain window that counts the presses it receives.
+class ClickCounter : public QRasterWindow
+{
+public:
+    int clicks = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override { ++clicks; }
+};
+
+QPrintDialog *openPrintDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QPrintDialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -229,6 +251,53 @@ private Q_SLOTS:
         render(out, 600, dir.filePath("scan"));
         QCOMPARE(QString::fromUtf8(runTool("zbarimg", {"-q", dir.filePath("scan.png")})).trimmed(),
                  QStringLiteral("CODE-128:20240017"));
+    }
+
+    void dialogBlocksTheWindowItWasOpenedFrom()
+    {
+        ClickCounter main;
+        ClickCounter other;
+        for (ClickCounter *window : {&main, &other}) {
+            window->resize(300, 200);
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+        }
+
+        QTemporaryDir dir;
+        auto job = printCardWithDialog(card(dir, "20240017"), "Zafir_card.pdf", QSizeF(243.35, 153.01), &main);
+        QPrintDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openPrintDialog()) != nullptr);
+
+        // While it is open the program's window takes no clicks (no logout, no second print);
+        // a window it was not opened from still does.
+        QTest::mouseClick(&main, Qt::LeftButton, {}, QPoint(50, 50));
+        QTest::mouseClick(&other, Qt::LeftButton, {}, QPoint(50, 50));
+        QCOMPARE(main.clicks, 0);
+        QCOMPARE(other.clicks, 1);
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        QCOMPARE(dialog->windowHandle()->transientParent(), &main);
+
+        dialog->reject();
+        QTRY_VERIFY(job.isReady());
+        QTest::mouseClick(&main, Qt::LeftButton, {}, QPoint(50, 50));
+        QCOMPARE(main.clicks, 1);
+    }
+
+    void dialogWithoutAWindowBlocksTheProgram()
+    {
+        ClickCounter window;
+        window.resize(300, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTemporaryDir dir;
+        auto job = printCardWithDialog(card(dir, "20240017"), "Zafir_card.pdf", QSizeF(243.35, 153.01), nullptr);
+        QPrintDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openPrintDialog()) != nullptr);
+        QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
+        QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(50, 50));
+        QCOMPARE(window.clicks, 0);
+        dialog->reject();
+        QTRY_VERIFY(job.isReady());
     }
 
     void unreadableDocumentFails()
