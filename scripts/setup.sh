@@ -19,8 +19,8 @@ PACKAGES=(
   qcoro-qt6-dev qtkeychain-qt6-dev
   # card PDF
   libcairo2-dev libpango1.0-dev libfontconfig-dev libzint-dev
-  # serial card reader
-  libserialport-dev
+  # serial card reader; ThreadSanitizer's runtime for its tests (scripts/test-tsan.sh)
+  libserialport-dev libclang-rt-14-dev
   # server stand-in
   libsqlite3-dev libssl-dev libcpp-httplib-dev openssl
   # fonts: card font stand-ins and Arabic interface fonts
