@@ -23,8 +23,8 @@ PACKAGES=(
   libcairo2-dev libpango1.0-dev libfontconfig-dev libzint-dev
   # reading the card's barcode back before it is printed
   libzbar-dev
-  # serial card reader
-  libserialport-dev
+  # serial card reader; ThreadSanitizer's runtime for its tests (scripts/test-tsan.sh)
+  libserialport-dev libclang-rt-14-dev
   # server stand-in
   libsqlite3-dev libssl-dev libcpp-httplib-dev openssl
   # fonts: card font stand-ins and Arabic interface fonts
