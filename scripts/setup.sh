@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # build
   build-essential clang cmake ninja-build pkg-config git libbenchmark-dev ccache
+  # static checks (scripts/clang-tidy.sh); the sanitizer and libFuzzer runtimes come with clang
+  clang-tidy
   # Qt 6 toolkit and QML modules the screens use
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-pdf-dev qt6-httpserver-dev qt6-websockets-dev qt6-qpa-plugins qt6-svg-dev
