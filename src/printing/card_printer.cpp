@@ -2,6 +2,7 @@
 
 #include "core/utils/logging.h"
 #include "printing/card_pdf_error.h"
+#include "printing/card_print_job.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -130,8 +131,9 @@ QCoro::Task<void> printCardWithDialog(QByteArray pdf, QString jobName, QSizeF pa
         qCDebug(lcPrint) << "print dialog closed without printing" << jobName;
         co_return;
     }
-    // The admin may have picked another paper in the dialog; the card is printed the same way
-    // whatever format the printer ends up with.
+    // The dialog hands its own spooler options over (paper, margins); the card's exact page is
+    // named again after it, so the spooler neither rounds it nor puts it on the queue's paper.
+    prepareCardPrinter(printer, jobName, pageSizePt);
     renderPdfToPrinter(pdf, printer);
     qCDebug(lcPrint) << "print job handed over" << jobName;
 }
