@@ -1,5 +1,8 @@
 #include "controllers/card_print_preview_controller.h"
 
+#include <QGuiApplication>
+#include <QWindow>
+
 #include "app/service_registry.h"
 #include "app/toast_center.h"
 #include "controllers/print_settings_controller.h"
@@ -45,7 +48,11 @@ PrintSettingsController &registeredPrintSettings()
 
 QCoro::Task<void> sendThroughDialog(QByteArray pdf, QString jobName, QSizeF pageSizePt)
 {
-    co_await printCardWithDialog(std::move(pdf), std::move(jobName), pageSizePt);
+    // The preview is a page of the program's one window: the dialog blocks that window.
+    QWindow *window = QGuiApplication::focusWindow();
+    if (!window && !QGuiApplication::topLevelWindows().isEmpty())
+        window = QGuiApplication::topLevelWindows().constFirst();
+    co_await printCardWithDialog(std::move(pdf), std::move(jobName), pageSizePt, window);
 }
 
 } // namespace
