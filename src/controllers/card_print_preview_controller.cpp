@@ -1,8 +1,5 @@
 #include "controllers/card_print_preview_controller.h"
 
-#include <QGuiApplication>
-#include <QWindow>
-
 #include "app/service_registry.h"
 #include "app/toast_center.h"
 #include "controllers/print_settings_controller.h"
@@ -15,9 +12,11 @@
 #include "printing/card_printer.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QPdfDocument>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
