@@ -345,12 +345,7 @@ QCoro::Task<Observed> runRefresh(Session &session)
     co_return Observed{ok, {}};
 }
 
-QCoro::Task<Observed> runMe(Session &session)
-{
-    AuthController auth(*session.api);
-    co_await auth._fetchMe();
-    co_return Observed{auth.isAuthenticated() || auth.admin().has_value(), {}};
-}
+QCoro::Task<Observed> runMe(Session &session);
 
 QCoro::Task<Observed> runSearch(Session &session)
 {
@@ -587,12 +582,26 @@ class TestHostileAnswers : public QObject
 {
     Q_OBJECT
 
+public:
+    // The record fetch is private to the login controller; this test class is its friend.
+    static QCoro::Task<Observed> fetchMe(Session &session)
+    {
+        AuthController auth(*session.api);
+        co_await auth.fetchMe();
+        co_return Observed{auth.isAuthenticated() || auth.admin().has_value(), {}};
+    }
+
 private Q_SLOTS:
     void initTestCase();
     void hostileAnswer_data();
     void hostileAnswer();
     void trickleEndsByDeadline();
 };
+
+QCoro::Task<Observed> runMe(Session &session)
+{
+    return TestHostileAnswers::fetchMe(session);
+}
 
 void TestHostileAnswers::initTestCase()
 {
