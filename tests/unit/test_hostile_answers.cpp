@@ -643,16 +643,10 @@ void TestHostileAnswers::hostileAnswer()
     const RowResult result = runWithinDeadline(request, session, server);
     const qint64 growth = peakResidentBytes() - residentBefore;
 
-    // The answer caps, the overall deadline and the refusal of redirects to another origin are
-    // the client's; until that work is in, these rows fail at the first check that needs it.
     QVERIFY2(result.withinDeadline, qPrintable(QStringLiteral("still pending after %1 ms").arg(result.elapsedMs)));
     QVERIFY(result.observed);
-    if (hostile == Variant::ForeignRedirect)
-        QEXPECT_FAIL("", "redirects to another origin are refused by the client's redirect check (branch net)", Abort);
     QVERIFY2(foreign.requestCount() == 0, foreign.everythingSeen().left(600).constData());
     if (canMeasureMemory) {
-        if (hostile == Variant::HugeBody)
-            QEXPECT_FAIL("", "answers are capped at 8 MiB by the client (branch net)", Abort);
         QVERIFY2(growth <= kMemoryBoundBytes, qPrintable(QStringLiteral("grew by %1 MiB").arg(growth / (1024 * 1024))));
     }
     QVERIFY2(stalls.longestMs() <= kLongestStall.count(),
@@ -727,7 +721,6 @@ void TestHostileAnswers::trickleEndsByDeadline()
         if (row.elapsedMs < 0 || row.elapsedMs > (kDeadline + kDeadlineSlack).count() * 1000)
             late << QString::fromLatin1(row.request->name);
     }
-    QEXPECT_FAIL("", "the overall deadline (receive time-out + 30 s) is the client's (branch net)", Abort);
     QVERIFY2(allEnded && late.isEmpty(), qPrintable(QStringLiteral("past the deadline: ") + late.join(QStringLiteral(", "))));
     QVERIFY2(longestStall <= kLongestStall.count(), qPrintable(QString::number(longestStall)));
     for (const Row &row : rows) {
