@@ -598,10 +598,12 @@ private Q_SLOTS:
     void trickleEndsByDeadline();
 };
 
+namespace {
 QCoro::Task<Observed> runMe(Session &session)
 {
     return TestHostileAnswers::fetchMe(session);
 }
+} // namespace
 
 void TestHostileAnswers::initTestCase()
 {
