@@ -9,6 +9,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(TesselPlugin)
+Q_IMPORT_QML_PLUGIN(Tessel_CorePlugin)
 
 int main(int argc, char *argv[])
 {

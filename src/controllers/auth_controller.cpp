@@ -1,5 +1,6 @@
 #include "controllers/auth_controller.h"
 
+#include "app/app_routes.h"
 #include "app/navigator.h"
 #include "app/service_registry.h"
 #include "controllers/card_controller.h"
@@ -26,10 +27,10 @@ std::optional<QString> optionalText(const QJsonValue &value)
     return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
-void replaceAllRoutes(const QString &route)
+void replaceAllRoutes(const char *route)
 {
     if (Navigator *navigator = Navigator::current())
-        navigator->replaceAll(route);
+        navigator->replaceAll(QString::fromLatin1(route));
 }
 
 } // namespace
@@ -110,6 +111,7 @@ QCoro::Task<bool> AuthController::login(QString username, QString password)
     co_await _fetchMe();
     setIsAuthenticated(true);
     setIsLoading(false);
+    replaceAllRoutes(AppRoutes::Home);
     co_return true;
 }
 
@@ -152,7 +154,7 @@ QCoro::Task<void> AuthController::_checkAuth()
         if (!self)
             co_return;
         if (m_isAuthenticated)
-            replaceAllRoutes(QStringLiteral("/home"));
+            replaceAllRoutes(AppRoutes::Home);
     } catch (const std::exception &e) {
         // A protected store that cannot be read means there is no stored login to use.
         qCInfo(lcAuth) << "stored login check failed:" << e.what();
@@ -173,7 +175,7 @@ QCoro::Task<void> AuthController::logout()
         cards->setAdmin(std::nullopt);
     setIsAuthenticated(false);
     Q_EMIT loggedOut();
-    replaceAllRoutes(QStringLiteral("/login"));
+    replaceAllRoutes(AppRoutes::Login);
 }
 
 QCoro::QmlTask AuthController::loginAsync(const QString &username, const QString &password)
