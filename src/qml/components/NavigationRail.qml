@@ -69,7 +69,6 @@ Rectangle {
                 // Delegates take no focus by default; the rail's destinations are Tab stops.
                 focusPolicy: Qt.StrongFocus
                 text: modelData.label
-                Accessible.name: text
                 Accessible.onPressAction: destination.clicked()
                 Accessible.selectable: true
                 Accessible.selected: selected

@@ -11,7 +11,6 @@ AbstractButton {
     property string version
 
     text: "تحديث متاح: " + "\u202A" + version + "\u202C"
-    Accessible.name: text
     Accessible.onPressAction: badge.clicked()
     hoverEnabled: true
     leftPadding: 10

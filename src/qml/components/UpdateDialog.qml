@@ -101,7 +101,6 @@ Dialog {
             objectName: "updateDialogLater"
             Layout.bottomMargin: 8
             text: "لاحقاً"
-            Accessible.name: text
             Accessible.onPressAction: later.clicked()
             flat: true
             focus: true
@@ -114,7 +113,6 @@ Dialog {
             Layout.rightMargin: 16
             visible: dialog.canDownload
             text: "تحميل"
-            Accessible.name: text
             Accessible.onPressAction: download.clicked()
             highlighted: true
             icon.source: "qrc:/qt/qml/Tessel/assets/icons/download.svg"
@@ -128,7 +126,6 @@ Dialog {
             Layout.rightMargin: 16
             visible: !dialog.canDownload
             text: "حسناً"
-            Accessible.name: text
             Accessible.onPressAction: ok.clicked()
             highlighted: true
             onClicked: {

@@ -12,7 +12,6 @@ Page {
             objectName: "backButton"
             icon.source: "qrc:/qt/qml/Tessel/assets/icons/back.svg"
             text: "رجوع"
-            Accessible.name: text
             Accessible.onPressAction: back.clicked()
             onClicked: Navigator.back()
         }
