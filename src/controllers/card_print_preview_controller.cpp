@@ -15,9 +15,11 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPdfDocument>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +50,11 @@ PrintSettingsController &registeredPrintSettings()
 
 QCoro::Task<void> sendThroughDialog(QByteArray pdf, QString jobName, QSizeF pageSizePt)
 {
-    co_await printCardWithDialog(std::move(pdf), std::move(jobName), pageSizePt);
+    // The preview is a page of the program's one window: the dialog blocks that window.
+    QWindow *window = QGuiApplication::focusWindow();
+    if (!window && !QGuiApplication::topLevelWindows().isEmpty())
+        window = QGuiApplication::topLevelWindows().constFirst();
+    co_await printCardWithDialog(std::move(pdf), std::move(jobName), pageSizePt, window);
 }
 
 } // namespace

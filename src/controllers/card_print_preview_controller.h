@@ -42,8 +42,8 @@ class CardPrintPreviewController : public Controller
     Q_PROPERTY(CardPrintDataModel printData READ printData CONSTANT)
     /// The member's first name; always printed.
     Q_PROPERTY(QString fName READ fName CONSTANT)
-    /// The member's power (0 when he has none).
-    Q_PROPERTY(qint64 power READ power CONSTANT)
+    /// The member has a power (not 0): the membership-number box offers it.
+    Q_PROPERTY(bool hasPower READ hasPower CONSTANT)
     /// The photo is being fetched.
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     /// The photo arrived; without it nothing can be shown or printed.
@@ -139,6 +139,7 @@ public:
     [[nodiscard]] const CardPrintDataModel &printData() const { return m_printData; }
     [[nodiscard]] QString fName() const { return m_printData.fName; }
     [[nodiscard]] qint64 power() const { return m_printData.power; }
+    [[nodiscard]] bool hasPower() const { return m_printData.power != 0; }
     [[nodiscard]] const QString &initialCardNumber() const { return m_initialCardNumber; }
     [[nodiscard]] const std::optional<QString> &initialCardCreateDate() const { return m_initialCardCreateDate; }
 

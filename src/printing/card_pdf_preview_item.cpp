@@ -49,8 +49,16 @@ void CardPdfPreviewItem::setMaximumPageWidth(qreal width)
     updatePageRect();
 }
 
+QString CardPdfPreviewItem::errorText() const
+{
+    if (m_controller && !m_controller->pdfError().isEmpty())
+        return m_controller->pdfError();
+    return m_renderError;
+}
+
 void CardPdfPreviewItem::documentChanged()
 {
+    Q_EMIT errorTextChanged();
     updatePageRect();
     if (!m_controller || m_controller->pdf().isEmpty()) {
         // Nothing to draw (no photo yet, or the document failed and says so itself).
@@ -256,6 +264,7 @@ void CardPdfPreviewItem::setRenderError(const QString &error)
         return;
     m_renderError = error;
     Q_EMIT renderErrorChanged();
+    Q_EMIT errorTextChanged();
 }
 
 void CardPdfPreviewItem::setRunning(bool running)

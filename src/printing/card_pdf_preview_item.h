@@ -41,6 +41,9 @@ class CardPdfPreviewItem : public QQuickItem
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     /// Why the page could not be drawn (Arabic); "" when it was.
     Q_PROPERTY(QString renderError READ renderError NOTIFY renderErrorChanged)
+    /// What stands in place of the page: why the document could not be made, else why it could
+    /// not be drawn; "" while neither failed.
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 
 public:
     explicit CardPdfPreviewItem(QQuickItem *parent = nullptr);
@@ -55,6 +58,7 @@ public:
     [[nodiscard]] QSize shownPixels() const { return m_image.size(); }
     [[nodiscard]] bool busy() const { return m_running; }
     [[nodiscard]] QString renderError() const { return m_renderError; }
+    [[nodiscard]] QString errorText() const;
 
     // The picture on screen (tests compare renders by it).
     [[nodiscard]] QImage shownImage() const { return m_image; }
@@ -71,6 +75,7 @@ Q_SIGNALS:
     void shownChanged();
     void busyChanged();
     void renderErrorChanged();
+    void errorTextChanged();
 
 protected:
     void updatePolish() override;

@@ -1,30 +1,29 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
 import QtQuick.Layouts
+import Tessel.Core
 
 // One line of the print preview's card details: a small grey icon, the label in grey, and the
 // value pushed to the row's far end in semi-bold.
 RowLayout {
     id: row
 
-    property url iconSource
+    property string iconName
     property string label
     property string value
-    property color valueColor: "#212121"
+    property color valueColor: Theme.text
 
     Layout.fillWidth: true
     spacing: 8
 
-    IconImage {
-        source: row.iconSource
-        sourceSize.width: 18
-        sourceSize.height: 18
-        color: "#757575"
+    Icon {
+        name: row.iconName
+        size: 18
+        color: Theme.secondaryText
     }
     Label {
         text: row.label
-        color: "#757575"
+        color: Theme.secondaryText
         font.pixelSize: 16
     }
     Item { Layout.fillWidth: true }

@@ -1,7 +1,8 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
-import QtQuick.Controls.Material
+import Tessel.Core
 
 // The card language as two adjoining segments, "EN" and "عربي", in a compact size. The segment
 // equal to `value` is selected; choosing one only asks for the change (`chosen`).
@@ -15,7 +16,7 @@ Rectangle {
     implicitHeight: 32
     radius: 16
     color: "white"
-    border.color: "#9E9E9E"
+    border.color: Theme.hint
 
     Row {
         id: row
@@ -35,7 +36,7 @@ Rectangle {
 
                 objectName: "language_" + modelData.value
                 height: segments.height
-                width: Math.max(60, label.implicitWidth + (selected ? 40 : 28))
+                width: Math.max(60, implicitContentWidth + 24)
                 focusPolicy: Qt.StrongFocus
                 text: modelData.label
                 onClicked: segments.chosen(modelData.value)
@@ -44,38 +45,40 @@ Rectangle {
                 Accessible.name: "لغة الكرت: " + modelData.name
                 Accessible.checkable: true
                 Accessible.checked: selected
-                Accessible.onPressAction: segments.chosen(modelData.value)
-                Keys.onReturnPressed: segments.chosen(modelData.value)
-                Keys.onEnterPressed: segments.chosen(modelData.value)
+                Accessible.onPressAction: segment.clicked()
+                Keys.onReturnPressed: segment.clicked()
+                Keys.onEnterPressed: segment.clicked()
 
                 background: Rectangle {
                     anchors.fill: parent
                     anchors.margins: 2
                     radius: height / 2
-                    color: segment.selected ? "#D0E4FF" : (segment.hovered ? "#F0F0F0" : "transparent")
-                    border.color: "#1565C0"
+                    color: segment.selected ? Theme.railSelected : (segment.hovered ? Theme.railHovered : "transparent")
+                    border.color: Theme.blueText
                     border.width: segment.visualFocus ? 2 : 0
                 }
 
                 contentItem: Item {
+                    implicitWidth: childrenRect.width
+                    implicitHeight: childrenRect.height
+
                     Row {
                         anchors.centerIn: parent
                         spacing: 4
-                        IconImage {
+
+                        Icon {
                             anchors.verticalCenter: parent.verticalCenter
                             visible: segment.selected
-                            source: "qrc:/qt/qml/Tessel/assets/icons/check.svg"
-                            sourceSize.width: 16
-                            sourceSize.height: 16
-                            color: "#0D47A1"
+                            name: "check"
+                            size: 16
+                            color: Theme.primaryDark
                         }
                         Label {
-                            id: label
                             anchors.verticalCenter: parent.verticalCenter
                             text: segment.text
                             font.pixelSize: 13
                             font.bold: segment.selected
-                            color: segment.selected ? "#0D47A1" : "#424242"
+                            color: segment.selected ? Theme.primaryDark : Theme.text
                         }
                     }
                 }

@@ -1,8 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
-import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Tessel.Core
 
 // A tick-box row of the print preview's options: icon, title, an optional subtitle, the box at the
 // row's far end. The box shows `value` (the controller's); a tick only asks for the change
@@ -12,7 +11,7 @@ CheckDelegate {
 
     property bool value: false
     property string subtitle: ""
-    property url iconSource
+    property string iconName
 
     signal valueToggled(bool on)
 
@@ -37,48 +36,45 @@ CheckDelegate {
 
     Accessible.name: text
     Accessible.description: subtitle
+    // A screen reader's press or toggle ticks the box as a click does.
+    Accessible.onPressAction: row.valueToggled(!row.value)
+    Accessible.onToggleAction: row.valueToggled(!row.value)
 
-    contentItem: Item {
-        implicitWidth: line.implicitWidth + row.indicator.width + row.spacing
-        implicitHeight: line.implicitHeight
+    contentItem: RowLayout {
+        spacing: 12
 
-        RowLayout {
-            id: line
-            anchors.fill: parent
-            // Room for the box, which the style draws at the row's far end.
-            anchors.leftMargin: row.mirrored ? row.indicator.width + row.spacing : 0
-            anchors.rightMargin: row.mirrored ? 0 : row.indicator.width + row.spacing
-            spacing: 12
+        Icon {
+            name: row.iconName
+            size: 22
+            color: Theme.mutedIcon
+            visible: row.iconName !== ""
+        }
 
-            IconImage {
-                source: row.iconSource
-                sourceSize.width: 22
-                sourceSize.height: 22
-                color: "#616161"
-                visible: row.iconSource.toString() !== ""
-            }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
 
-            ColumnLayout {
+            Label {
                 Layout.fillWidth: true
-                spacing: 2
-
-                Label {
-                    Layout.fillWidth: true
-                    text: row.text
-                    font.pixelSize: 15
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignLeft
-                }
-                Label {
-                    Layout.fillWidth: true
-                    visible: row.subtitle !== ""
-                    text: row.subtitle
-                    font.pixelSize: 13
-                    color: "#757575"
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignLeft
-                }
+                text: row.text
+                font.pixelSize: 15
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignLeft
             }
+            Label {
+                Layout.fillWidth: true
+                visible: row.subtitle !== ""
+                text: row.subtitle
+                font.pixelSize: 13
+                color: Theme.secondaryText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignLeft
+            }
+        }
+
+        // Room for the box, which the style draws at the row's far end.
+        Item {
+            Layout.preferredWidth: row.indicator ? row.indicator.width : 0
         }
     }
 }

@@ -1,6 +1,7 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tessel.Core
@@ -15,17 +16,13 @@ Page {
 
     required property CardPrintPreviewController controller
 
-    readonly property bool canPrint: App.cards ? App.cards.canPrintCard : false
+    readonly property bool canPrint: CardController.canPrintCard
     readonly property string iconPath: "qrc:/qt/qml/Tessel/assets/icons/"
-    readonly property color blue: "#1565C0"
-
-    // Ready for the keyboard as soon as it opens.
-    Component.onCompleted: backButton.forceActiveFocus()
 
     header: ToolBar {
         objectName: "previewTitleBar"
         Material.background: "white"
-        Material.foreground: "#212121"
+        Material.foreground: Theme.text
 
         RowLayout {
             anchors.fill: parent
@@ -38,11 +35,14 @@ Page {
                 objectName: "backButton"
                 icon.source: screen.iconPath + "back.svg"
                 display: AbstractButton.IconOnly
+                // Ready for the keyboard as soon as the page opens.
+                focus: true
                 text: "رجوع"
                 Accessible.name: text
+                Accessible.onPressAction: backButton.clicked()
                 ToolTip.visible: hovered
                 ToolTip.text: text
-                onClicked: App.navigator.back()
+                onClicked: Navigator.back()
             }
 
             Label {
@@ -54,31 +54,35 @@ Page {
 
             CardLanguageSegments {
                 objectName: "languageSegments"
-                value: App.printSettings ? App.printSettings.previewLanguage : "en"
-                onChosen: function (lang) { App.printSettings.setLanguage(lang) }
+                value: PrintSettingsController.previewLanguage
+                onChosen: lang => PrintSettingsController.setLanguage(lang)
             }
 
             Item { Layout.fillWidth: true }
 
             Button {
+                id: printButton
                 objectName: "printButton"
                 visible: screen.canPrint
                 text: "طباعة"
                 icon.source: screen.iconPath + "print.svg"
                 highlighted: true
                 Accessible.name: text
+                Accessible.onPressAction: printButton.clicked()
                 onClicked: screen.controller.printCardAsync()
             }
 
             ToolButton {
+                id: settingsButton
                 objectName: "settingsButton"
                 icon.source: screen.iconPath + "settings.svg"
                 display: AbstractButton.IconOnly
                 text: "إعدادات الطباعة"
                 Accessible.name: text
                 ToolTip.visible: hovered
+                Accessible.onPressAction: settingsButton.clicked()
                 ToolTip.text: text
-                onClicked: App.navigator.push("/print-settings")
+                onClicked: Navigator.push(Routes.printSettings)
             }
         }
     }
@@ -111,20 +115,18 @@ Page {
         visible: screen.controller.photoFailed
         spacing: 12
 
-        IconImage {
+        Icon {
             Layout.alignment: Qt.AlignHCenter
-            source: screen.iconPath + "error.svg"
-            sourceSize.width: 48
-            sourceSize.height: 48
-            color: "#D32F2F"
+            name: "error"
+            size: 48
+            color: Theme.error
         }
-        Label {
+        ErrorLine {
             objectName: "photoFailedText"
             Layout.alignment: Qt.AlignHCenter
             text: "فشل في تحميل الصورة"
+            color: Theme.text
             font.pixelSize: 16
-            Accessible.role: Accessible.AlertMessage
-            Accessible.name: text
         }
     }
 
@@ -157,7 +159,7 @@ Page {
                     Layout.rightMargin: 16
                     implicitHeight: details.implicitHeight + 32
                     radius: 12
-                    color: "#E3F2FD"
+                    color: Theme.infoBox
 
                     ColumnLayout {
                         id: details
@@ -169,17 +171,16 @@ Page {
                             Layout.fillWidth: true
                             spacing: 10
 
-                            IconImage {
-                                source: screen.iconPath + "credit-card.svg"
-                                sourceSize.width: 26
-                                sourceSize.height: 26
-                                color: screen.blue
+                            Icon {
+                                name: "credit-card"
+                                size: 26
+                                color: Theme.blueText
                             }
                             Label {
                                 objectName: "displayCardNumber"
                                 Layout.fillWidth: true
                                 text: screen.controller.displayCardNumber
-                                color: screen.blue
+                                color: Theme.blueText
                                 font.pixelSize: 20
                                 font.bold: true
                                 font.letterSpacing: 2
@@ -191,7 +192,7 @@ Page {
                                 implicitWidth: chipText.implicitWidth + 20
                                 implicitHeight: chipText.implicitHeight + 8
                                 radius: height / 2
-                                color: screen.controller.selectedCardActive ? "#2E7D32" : "#C62828"
+                                color: screen.controller.selectedCardActive ? Theme.statusActive : Theme.statusInactive
 
                                 Label {
                                     id: chipText
@@ -208,23 +209,23 @@ Page {
                         CardDetailRow {
                             objectName: "createDateRow"
                             visible: screen.controller.selectedCardCreateDateText !== ""
-                            iconSource: screen.iconPath + "calendar.svg"
+                            iconName: "calendar"
                             label: "تاريخ الإنشاء"
                             value: screen.controller.selectedCardCreateDateText
                         }
                         CardDetailRow {
                             objectName: "statusRow"
-                            iconSource: screen.iconPath + "fingerprint.svg"
+                            iconName: "fingerprint"
                             label: "الحالة"
                             value: screen.controller.selectedCardStatusText
                         }
                         CardDetailRow {
                             objectName: "frozenRow"
                             visible: screen.controller.selectedCardFrozen
-                            iconSource: screen.iconPath + "snowflake.svg"
+                            iconName: "snowflake"
                             label: "مجمد"
                             value: "نعم"
-                            valueColor: "#EF6C00"
+                            valueColor: Theme.warning
                         }
                     }
                 }
@@ -252,22 +253,21 @@ Page {
                         Layout.bottomMargin: 6
                         spacing: 12
 
-                        IconImage {
-                            source: screen.iconPath + "person.svg"
-                            sourceSize.width: 22
-                            sourceSize.height: 22
-                            color: "#616161"
+                        Icon {
+                            name: "person"
+                            size: 22
+                            color: Theme.mutedIcon
                         }
                         Label {
                             objectName: "firstName"
                             text: screen.controller.fName
-                            color: "#616161"
+                            color: Theme.mutedIcon
                             font.pixelSize: 15
                             font.bold: true
                         }
                         Label {
                             text: " (ثابت)"
-                            color: "#616161"
+                            color: Theme.mutedIcon
                             font.pixelSize: 15
                         }
                         Item { Layout.fillWidth: true }
@@ -281,9 +281,9 @@ Page {
 
                             objectName: "namePart" + index
                             text: modelData
-                            iconSource: screen.iconPath + "label.svg"
+                            iconName: "label"
                             value: screen.controller.nameSelection[index] === true
-                            onValueToggled: function (on) { screen.controller.toggleNamePart(index, on) }
+                            onValueToggled: on => screen.controller.toggleNamePart(index, on)
                         }
                     }
                 }
@@ -306,40 +306,40 @@ Page {
                     PreviewOptionRow {
                         objectName: "defaultGroupOption"
                         visible: screen.controller.defaultGroupName !== undefined
-                        iconSource: screen.iconPath + "home.svg"
+                        iconName: "home"
                         text: "المجموعة الافتراضية: " + (screen.controller.defaultGroupName ?? "")
                         value: screen.controller.showDefaultGroup
-                        onValueToggled: function (on) { screen.controller.toggleDefaultGroup(on) }
+                        onValueToggled: on => screen.controller.toggleDefaultGroup(on)
                     }
                     PreviewOptionRow {
                         objectName: "categoryGroupOption"
                         visible: screen.controller.categoryGroupName !== undefined
-                        iconSource: screen.iconPath + "category.svg"
+                        iconName: "category"
                         text: "الفئة: " + (screen.controller.categoryGroupName ?? "")
                         value: screen.controller.showCategoryGroup
-                        onValueToggled: function (on) { screen.controller.toggleCategoryGroup(on) }
+                        onValueToggled: on => screen.controller.toggleCategoryGroup(on)
                     }
                     PreviewOptionRow {
                         objectName: "membershipGroupOption"
                         visible: screen.controller.membershipGroupName !== undefined
-                        iconSource: screen.iconPath + "people.svg"
+                        iconName: "people"
                         text: "العضوية: " + (screen.controller.membershipGroupName ?? "")
                         value: screen.controller.showMembershipGroup
-                        onValueToggled: function (on) { screen.controller.toggleMembershipGroup(on) }
+                        onValueToggled: on => screen.controller.toggleMembershipGroup(on)
                     }
                     PreviewOptionRow {
                         objectName: "powerOption"
-                        visible: screen.controller.power !== 0
-                        iconSource: screen.iconPath + "sort.svg"
+                        visible: screen.controller.hasPower
+                        iconName: "sort"
                         text: "الولوية: " + screen.controller.powerText
                         value: screen.controller.showPower
-                        onValueToggled: function (on) { screen.controller.togglePower(on) }
+                        onValueToggled: on => screen.controller.togglePower(on)
                     }
                     Rectangle {
                         Layout.fillWidth: true
                         Layout.topMargin: 4
                         implicitHeight: 1
-                        color: "#E0E0E0"
+                        color: Theme.divider
                     }
                     Label {
                         objectName: "groupIdText"
@@ -348,7 +348,7 @@ Page {
                         Layout.leftMargin: 8
                         Layout.rightMargin: 8
                         text: screen.controller.groupId
-                        color: screen.blue
+                        color: Theme.blueText
                         font.pixelSize: 16
                         font.bold: true
                         horizontalAlignment: Text.AlignLeft
@@ -373,11 +373,11 @@ Page {
                     }
                     PreviewOptionRow {
                         objectName: "barcodeOption"
-                        iconSource: screen.iconPath + "qr-code.svg"
+                        iconName: "qr-code"
                         text: "إظهار الباركود"
                         subtitle: "تفعيل/تعطيل الباركود لهذا الكرت فقط"
                         value: screen.controller.showBarcode
-                        onValueToggled: function (on) { screen.controller.toggleBarcode(on) }
+                        onValueToggled: on => screen.controller.toggleBarcode(on)
                     }
                 }
 
@@ -388,7 +388,7 @@ Page {
         Rectangle {
             Layout.fillHeight: true
             Layout.preferredWidth: 1
-            color: "#E0E0E0"
+            color: Theme.divider
         }
 
         // The card as it will print.
@@ -396,7 +396,7 @@ Page {
             objectName: "previewPane"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            color: "#F5F5F5"
+            color: Theme.pageBackground
 
             ColumnLayout {
                 id: previewColumn
@@ -417,6 +417,7 @@ Page {
                     Item { Layout.fillWidth: true }
 
                     Button {
+                        id: previewPrintAction
                         objectName: "previewPrintAction"
                         visible: screen.canPrint
                         enabled: preview.shownRevision > 0
@@ -425,16 +426,19 @@ Page {
                         flat: true
                         Accessible.name: "طباعة المعاينة"
                         ToolTip.visible: hovered
+                        Accessible.onPressAction: previewPrintAction.clicked()
                         ToolTip.text: Accessible.name
                         onClicked: screen.controller.printPreviewDocumentAsync()
                     }
                     Button {
+                        id: savePdfAction
                         objectName: "savePdfAction"
                         enabled: preview.shownRevision > 0
                         text: "حفظ PDF"
                         icon.source: screen.iconPath + "save.svg"
                         flat: true
                         Accessible.name: text
+                        Accessible.onPressAction: savePdfAction.clicked()
                         onClicked: screen.controller.savePdfAsync()
                     }
                 }
@@ -451,7 +455,7 @@ Page {
                         width: preview.pageRect.width + 2
                         height: preview.pageRect.height + 2
                         color: "transparent"
-                        border.color: "#BDBDBD"
+                        border.color: Theme.fieldBorder
                     }
 
                     CardPdfPreviewItem {
@@ -467,39 +471,31 @@ Page {
                     // Until the first page is there (see the loading view for why a Loader).
                     Loader {
                         anchors.centerIn: parent
-                        active: preview.shownRevision === 0 && screen.controller.pdfError === ""
-                                && preview.renderError === ""
+                        active: preview.shownRevision === 0 && preview.errorText === ""
                         sourceComponent: BusyIndicator { }
                     }
 
                     // A document that could not be made or drawn says why in place of the page.
-                    Label {
+                    ErrorLine {
                         objectName: "previewError"
                         anchors.centerIn: parent
                         width: Math.min(parent.width - 32, 600)
                         visible: text !== ""
-                        text: screen.controller.pdfError !== "" ? screen.controller.pdfError : preview.renderError
-                        color: "#C62828"
+                        text: preview.errorText
                         font.pixelSize: 16
-                        wrapMode: Text.Wrap
                         horizontalAlignment: Text.AlignHCenter
-                        Accessible.role: Accessible.AlertMessage
-                        Accessible.name: text
                     }
                 }
 
-                Label {
+                ErrorLine {
                     objectName: "barcodeWarning"
                     Layout.fillWidth: true
                     visible: text !== ""
                     text: screen.controller.barcodeWarning
-                    color: "#E65100"
+                    color: Theme.warning
                     font.pixelSize: 15
                     font.bold: true
-                    wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
-                    Accessible.role: Accessible.AlertMessage
-                    Accessible.name: text
                 }
             }
         }
