@@ -15,7 +15,6 @@
 
 #include <QBuffer>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPdfDocument>
 #include <QPointer>
 #include <QTimer>
@@ -48,13 +47,12 @@ PrintSettingsController &registeredPrintSettings()
     return *ServiceRegistry::instance().put<PrintSettingsController>();
 }
 
-QCoro::Task<void> sendThroughDialog(QByteArray pdf, QString jobName, QSizeF pageSizePt)
+// The print dialog for the admin, tied to the window the page is in (and blocking it alone).
+CardPrintPreviewController::JobSender dialogSender(QWindow *window)
 {
-    // The preview is a page of the program's one window: the dialog blocks that window.
-    QWindow *window = QGuiApplication::focusWindow();
-    if (!window && !QGuiApplication::topLevelWindows().isEmpty())
-        window = QGuiApplication::topLevelWindows().constFirst();
-    co_await printCardWithDialog(std::move(pdf), std::move(jobName), pageSizePt, window);
+    return [owner = QPointer<QWindow>(window)](QByteArray pdf, QString jobName, QSizeF pageSizePt) {
+        return printCardWithDialog(std::move(pdf), std::move(jobName), pageSizePt, owner.data());
+    };
 }
 
 } // namespace
@@ -68,6 +66,7 @@ CardPrintPreviewController::CardPrintPreviewController(CardPrintDataModel printD
     , m_initialCardCreateDate(std::move(initialCardCreateDate))
     , m_api(api)
     , m_settings(settings)
+    , m_nameParts(new NamePartListModel(*this))
 {
     connect(&m_settings, &PrintSettingsController::previewLanguageChanged, this, [this] {
         Q_EMIT currentLangChanged();
@@ -97,6 +96,7 @@ void CardPrintPreviewController::onInit()
     }
 
     m_sNameParts = m_printData.sName.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    m_nameParts->partsChanged();
     // Only the last word of the second name at first: the first name and the family name make
     // the shortest name that still tells members apart.
     m_nameSelection.clear();
@@ -502,7 +502,7 @@ bool CardPrintPreviewController::barcodeDrawn() const
     return m_showBarcode && !cleanCardNumber().isEmpty();
 }
 
-QCoro::Task<void> CardPrintPreviewController::printCard()
+QCoro::Task<void> CardPrintPreviewController::printCard(QWindow *window)
 {
     if (!m_photoData) {
         qCDebug(lcPrint).noquote() << "[CardPrint] print asked without a photo; nothing to print";
@@ -513,7 +513,7 @@ QCoro::Task<void> CardPrintPreviewController::printCard()
     const bool checkBarcode = barcodeDrawn();
     const QString cardNumber = cleanCardNumber();
     const QString jobName = cardJobName(m_printData.fName);
-    const JobSender send = m_jobSender ? m_jobSender : JobSender(&sendThroughDialog);
+    const JobSender send = m_jobSender ? m_jobSender : dialogSender(window);
     try {
         const QByteArray pdf = co_await generatePdf();
         // Read back at the printer's resolution before anything is sent: a card whose barcode
@@ -527,9 +527,9 @@ QCoro::Task<void> CardPrintPreviewController::printCard()
     }
 }
 
-QCoro::QmlTask CardPrintPreviewController::printCardAsync()
+QCoro::QmlTask CardPrintPreviewController::printCardAsync(QWindow *window)
 {
-    return printCard();
+    return printCard(window);
 }
 
 void CardPrintPreviewController::refreshPreview()
@@ -649,7 +649,7 @@ QString CardPrintPreviewController::pdfFileName() const
     return cardJobName(m_printData.fName);
 }
 
-QCoro::Task<void> CardPrintPreviewController::printPreviewDocument()
+QCoro::Task<void> CardPrintPreviewController::printPreviewDocument(QWindow *window)
 {
     if (m_pdf.isEmpty()) {
         qCDebug(lcPrint).noquote() << "[CardPrint] preview print asked without a document; nothing to print";
@@ -659,7 +659,7 @@ QCoro::Task<void> CardPrintPreviewController::printPreviewDocument()
     const QByteArray pdf = m_pdf;
     const PrintSettings layout = m_pdfLayout;
     const QString barcodeNumber = m_pdfBarcodeNumber;
-    const JobSender send = m_jobSender ? m_jobSender : JobSender(&sendThroughDialog);
+    const JobSender send = m_jobSender ? m_jobSender : dialogSender(window);
     try {
         if (!barcodeNumber.isEmpty())
             verifyCardBarcode(pdf, layout, barcodeNumber);
@@ -670,9 +670,9 @@ QCoro::Task<void> CardPrintPreviewController::printPreviewDocument()
     }
 }
 
-QCoro::QmlTask CardPrintPreviewController::printPreviewDocumentAsync()
+QCoro::QmlTask CardPrintPreviewController::printPreviewDocumentAsync(QWindow *window)
 {
-    return printPreviewDocument();
+    return printPreviewDocument(window);
 }
 
 bool CardPrintPreviewController::savePdfTo(const QString &path)
@@ -696,20 +696,20 @@ bool CardPrintPreviewController::writePdf(const QString &path, const QByteArray 
     return true;
 }
 
-QCoro::Task<QString> CardPrintPreviewController::savePdf()
+QCoro::Task<QString> CardPrintPreviewController::savePdf(QWindow *window)
 {
     if (m_pdf.isEmpty())
         co_return QString();
     // The bytes shown when the admin asked; a change while the dialog is open is not what he saw.
     const QByteArray shown = m_pdf;
     QPointer<CardPrintPreviewController> self(this);
-    const std::optional<QString> path = co_await askPdfSavePath(pdfFileName());
+    const std::optional<QString> path = co_await askPdfSavePath(pdfFileName(), window);
     if (!path || !self)
         co_return QString();
     co_return writePdf(*path, shown) ? *path : QString();
 }
 
-QCoro::QmlTask CardPrintPreviewController::savePdfAsync()
+QCoro::QmlTask CardPrintPreviewController::savePdfAsync(QWindow *window)
 {
-    return savePdf();
+    return savePdf(window);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controller.h"
+#include "controllers/name_part_list_model.h"
 #include "data/models/card_print_data_model.h"
 #include "data/models/print_settings_model.h"
 
@@ -14,6 +15,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <QWindow>
 
 #include <QtQml/qqmlregistration.h>
 
@@ -55,6 +57,8 @@ class CardPrintPreviewController : public Controller
     Q_PROPERTY(QStringList sNameParts READ sNameParts CONSTANT)
     /// One boolean per word of sNameParts: whether it is printed.
     Q_PROPERTY(QVariantList nameSelection READ nameSelectionValue NOTIFY nameSelectionChanged)
+    /// The words of sNameParts as tick-box rows (roles: part, selected).
+    Q_PROPERTY(NamePartListModel *nameParts READ nameParts CONSTANT)
     /// The printed words of the second name, in their order in the name.
     Q_PROPERTY(QStringList selectedNames READ selectedNames NOTIFY nameSelectionChanged)
 
@@ -151,6 +155,7 @@ public:
     [[nodiscard]] const QStringList &sNameParts() const { return m_sNameParts; }
     [[nodiscard]] const QMap<int, bool> &nameSelection() const { return m_nameSelection; }
     [[nodiscard]] QVariantList nameSelectionValue() const;
+    [[nodiscard]] NamePartListModel *nameParts() const { return m_nameParts; }
     [[nodiscard]] QStringList selectedNames() const;
 
     [[nodiscard]] bool showDefaultGroup() const { return m_showDefaultGroup; }
@@ -218,8 +223,10 @@ public:
     // Generates the card, reads its barcode back and hands it to the printer. Does nothing
     // without a photo. Every failure, an unreadable barcode included, is shown as the toast
     // "خطأ" and nothing is sent.
-    QCoro::Task<void> printCard();
-    Q_INVOKABLE QCoro::QmlTask printCardAsync();
+    // The print dialog is window-modal to `window` (the page's own; the whole program is blocked
+    // when there is none).
+    QCoro::Task<void> printCard(QWindow *window = nullptr);
+    Q_INVOKABLE QCoro::QmlTask printCardAsync(QWindow *window);
 
     // Makes `pdf` anew now (the pane asks when it is first shown; changes do it by themselves).
     Q_INVOKABLE void refreshPreview();
@@ -238,15 +245,16 @@ public:
     // The preview pane's own print action: the document shown, through the print dialog, as the
     // job "Document", after the same barcode read-back as printCard. Failures become the toast
     // "خطأ". Does nothing while there is no document.
-    QCoro::Task<void> printPreviewDocument();
-    Q_INVOKABLE QCoro::QmlTask printPreviewDocumentAsync();
+    QCoro::Task<void> printPreviewDocument(QWindow *window = nullptr);
+    Q_INVOKABLE QCoro::QmlTask printPreviewDocumentAsync(QWindow *window);
 
     // Asks where to keep the document shown (the platform's save dialog, proposing pdfFileName)
     // and writes exactly those bytes there. A green toast names the file; a failure is the toast
     // "خطأ" with the reason, and an existing file is left as it was. Gives the path written, or ""
     // (cancelled, failed, nothing to save).
-    QCoro::Task<QString> savePdf();
-    Q_INVOKABLE QCoro::QmlTask savePdfAsync();
+    // The save dialog, like the print dialog, is window-modal to `window`.
+    QCoro::Task<QString> savePdf(QWindow *window = nullptr);
+    Q_INVOKABLE QCoro::QmlTask savePdfAsync(QWindow *window);
     // The writing half of savePdf, for a place already chosen.
     bool savePdfTo(const QString &path);
 
@@ -294,6 +302,7 @@ private:
     bool m_isLoading = true;
     QStringList m_sNameParts;
     QMap<int, bool> m_nameSelection;
+    NamePartListModel *m_nameParts = nullptr;
     bool m_showDefaultGroup = true;
     bool m_showCategoryGroup = true;
     bool m_showMembershipGroup = true;

@@ -340,10 +340,6 @@ QCoro::Task<void> MemberDetailController::openPrintPreview(QString cardNumber, s
     }
     Q_EMIT printPreviewRequested(QVariant::fromValue(*data), cardNumber,
                                  createDate ? QVariant(*createDate) : QVariant());
-    // Until the print preview exists, the admin at least sees the membership number the card
-    // would carry.
-    ToastCenter::instance().show(QStringLiteral("رقم العضوية"),
-                                 data->buildGroupId(QStringLiteral("en"), true, true, true, true));
 }
 
 QCoro::QmlTask MemberDetailController::openPrintPreviewAsync(const QString &cardNumber, const QVariant &createDate)

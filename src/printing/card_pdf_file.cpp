@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QWindow>
 
 #include <QCoroSignal>
 
@@ -46,13 +47,13 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
     }
 }
 
-QCoro::Task<std::optional<QString>> askPdfSavePath(QString proposedName, QWidget *parent)
+QCoro::Task<std::optional<QString>> askPdfSavePath(QString proposedName, QWindow *owner)
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
 
-    QPointer<QFileDialog> dialog = new QFileDialog(parent, QStringLiteral("حفظ PDF"), folder,
+    QPointer<QFileDialog> dialog = new QFileDialog(nullptr, QStringLiteral("حفظ PDF"), folder,
                                                    QStringLiteral("مستند PDF (*.pdf)"));
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setObjectName(QStringLiteral("savePdfDialog"));
@@ -61,7 +62,15 @@ QCoro::Task<std::optional<QString>> askPdfSavePath(QString proposedName, QWidget
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
     dialog->setLayoutDirection(Qt::RightToLeft);
     dialog->selectFile(safePdfFileName(proposedName));
-    dialog->open();
+    // The program's window is a QML window, so the dialog cannot be its child widget: it is tied
+    // to it as a transient window and blocks it (and only it) while open.
+    const QPointer<QWindow> parentWindow = owner;
+    dialog->setWindowModality(parentWindow ? Qt::WindowModal : Qt::ApplicationModal);
+    if (parentWindow) {
+        dialog->winId(); // makes the dialog's own window, which can then be tied to the owner
+        dialog->windowHandle()->setTransientParent(parentWindow);
+    }
+    dialog->show();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     std::optional<QString> path;
     if (dialog) {

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-class QWidget;
+class QWindow;
 
 // Keeping a card document as a file: the admin picks the place in the platform's save dialog and
 // gets exactly the bytes the preview shows.
@@ -23,6 +23,6 @@ class QWidget;
 void writeFileAtomically(const QString &path, const QByteArray &bytes);
 
 // The platform's save dialog for a PDF, starting in the documents folder with `proposedName`
-// (made safe first). Gives the chosen path, or nothing when the admin cancels. A ".pdf" is added
-// when the chosen name has no extension.
-QCoro::Task<std::optional<QString>> askPdfSavePath(QString proposedName, QWidget *parent = nullptr);
+// (made safe first), window-modal to `owner` (application-modal without one). Gives the chosen
+// path, or nothing when the admin cancels. A ".pdf" is added when the chosen name has no extension.
+QCoro::Task<std::optional<QString>> askPdfSavePath(QString proposedName, QWindow *owner = nullptr);

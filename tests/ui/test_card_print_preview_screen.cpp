@@ -1,15 +1,21 @@
-// The print preview page in a real window, logged in on the server stand-in: what the options do
-// to the card shown, the language kept across pages and restarts, what an admin without the print
-// right sees, a member without a photo, saving the card, and the page's accessibility.
+// The print preview page in a real window, logged in on the server stand-in: opened from the
+// member detail's print request over the home screen, what the options do to the card shown, the
+// language kept across pages and restarts, what an admin without the print right sees, a member
+// without a photo, the loading view, the dialogs tied to the window, saving the card, and the
+// page's accessibility in every state.
 #include "app/app_routes.h"
 #include "app/navigator.h"
 #include "app/service_registry.h"
 #include "app/toast_center.h"
 #include "controllers/card_controller.h"
 #include "controllers/card_print_preview_controller.h"
+#include "controllers/member_detail_controller.h"
+#include "controllers/member_search_controller.h"
 #include "controllers/print_settings_controller.h"
 #include "printing/card_pdf_preview_item.h"
 #include "printing/live_card_rendering.h"
+#include "app/theme.h"
+#include "support/accessibility_check.h"
 #include "support/app_harness.h"
 
 #include <QAccessible>
@@ -18,11 +24,15 @@
 #include <QFileDialog>
 #include <QHash>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <QCoroTask>
 
@@ -68,6 +78,30 @@ int inkedPixels(const QImage &image)
             count += qGray(p[col]) < 160 ? 1 : 0;
     }
     return count;
+}
+
+// Pixels of about `colour` in a picture.
+int pixelsNear(const QImage &image, const QColor &colour)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int row = 0; row < rgb.height(); ++row) {
+        const auto *p = reinterpret_cast<const QRgb *>(rgb.constScanLine(row));
+        for (int col = 0; col < rgb.width(); ++col) {
+            if (std::abs(qRed(p[col]) - colour.red()) + std::abs(qGreen(p[col]) - colour.green())
+                    + std::abs(qBlue(p[col]) - colour.blue()) < 40)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// The part of the window's picture that shows the item.
+QImage grabItem(QQuickWindow *window, QQuickItem *item)
+{
+    const double ratio = window->effectiveDevicePixelRatio();
+    const QRectF rect(item->mapToScene(QPointF(0, 0)) * ratio, QSizeF(item->width(), item->height()) * ratio);
+    return window->grabWindow().copy(rect.toRect());
 }
 
 QString text(const QQuickItem *item)
@@ -117,12 +151,16 @@ private Q_SLOTS:
     void initTestCase();
     void cleanup();
 
+    void openedFromTheMemberDetailOverTheHomeScreen();
+    void loadingViewWhileThePhotoIsFetched();
     void showsTheCardAndItsDetails();
     void eachOptionChangesTheCardShown_data();
     void eachOptionChangesTheCardShown();
     void languageSwitchRedrawsAndIsKept();
     void unreadableBarcodeIsWarnedOfUnderThePage();
     void savePdfWritesTheShownDocument();
+    void dialogsAreModalToTheProgramWindow_data();
+    void dialogsAreModalToTheProgramWindow();
     void settingsOpensTheLayoutEditorOnTop();
     void memberWithoutPhotoShowsTheFailureView();
     void noPrintingForAnAdminWithoutTheRight();
@@ -229,6 +267,104 @@ void TestCardPrintPreviewScreen::closePage()
     QTRY_VERIFY(!ServiceRegistry::instance().find<CardPrintPreviewController>());
 }
 
+void TestCardPrintPreviewScreen::openedFromTheMemberDetailOverTheHomeScreen()
+{
+    // The member selected on the home screen, as the detail screen shows him: his card list, the
+    // numbers masked as the server lists them.
+    QQuickItem *field = m_app.waitForItem(QStringLiteral("searchField"));
+    QVERIFY(field);
+    m_app.click(field);
+    m_app.typeText(QStringLiteral("4100123456"));
+    m_app.pressKey(Qt::Key_Return);
+    QQuickItem *row = m_app.waitForItem(QStringLiteral("memberRow0"), 15000);
+    QVERIFY(row);
+    m_app.click(row);
+    QQuickItem *selectedName = m_app.waitForItem(QStringLiteral("selectedMemberName"));
+    QVERIFY(selectedName);
+    const QString memberName = text(selectedName);
+    auto *search = ServiceRegistry::instance().find<MemberSearchController>();
+    QVERIFY(search && search->selectedMember());
+    MemberDetailController detail;
+    QCoro::waitFor(detail.load(*search->selectedMember()));
+    const QList<CardModel> listed = detail.cards()->cards();
+    // The older of his two cards, known by its creation date behind the shared masked beginning.
+    const auto older = std::find_if(listed.begin(), listed.end(), [](const CardModel &card) {
+        return card.createDate() == QStringLiteral("2021-06-15T09:00:00");
+    });
+    QVERIFY(older != listed.end());
+    QVERIFY2(older->cardNumber().contains(QLatin1Char('*')), qPrintable(older->cardNumber()));
+
+    // What the detail screen does with the controller's request: push the preview with it.
+    QQmlComponent component(qmlEngine(m_app.window()));
+    component.setData(R"(
+        import QtQml
+        import Tessel.Core
+        Connections {
+            function onPrintPreviewRequested(printData, cardNumber, createDate) {
+                Navigator.push(Routes.cardPrintPreview,
+                               { printData: printData, cardNumber: cardNumber, createDate: createDate })
+            }
+        }
+    )", QUrl(QStringLiteral("qrc:/tessel-test/DetailScreenPrint.qml")));
+    QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+    std::unique_ptr<QObject> connections(
+        component.createWithInitialProperties({{QStringLiteral("target"), QVariant::fromValue(&detail)}}));
+    QVERIFY2(connections, qPrintable(component.errorString()));
+
+    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    QCoro::waitFor(detail.openPrintPreview(older->cardNumber(), older->createDate()));
+    QVERIFY(m_app.waitForItem(QStringLiteral("cardPrintPreviewScreen")));
+    QCOMPARE(Navigator::current()->routeNames(),
+             QStringList({QString::fromLatin1(AppRoutes::Home), QString::fromLatin1(AppRoutes::CardPrintPreview)}));
+    // The home screen is beneath, out of sight.
+    QVERIFY(!m_app.item(QStringLiteral("homeScreen")));
+    auto *controller = ServiceRegistry::instance().find<CardPrintPreviewController>();
+    QVERIFY(controller);
+    QCOMPARE(controller->cleanCardNumber(), QStringLiteral("4100987654"));
+    QVERIFY(QTest::qWaitFor([&] { return preview() && preview()->shownRevision() > 0 && !preview()->busy(); }, 20000));
+    QCOMPARE(text(m_app.item(QStringLiteral("displayCardNumber"))), controller->maskCardNumber(QStringLiteral("4100987654")));
+    QVERIFY(text(m_app.item(QStringLiteral("displayCardNumber"))).startsWith(QStringLiteral("4100*")));
+    QCOMPARE(text(m_app.item(QStringLiteral("statusChipText"))), QStringLiteral("معطل"));
+    QCOMPARE(text(m_app.item(QStringLiteral("createDateRowValue"))), QStringLiteral("2021/06/15"));
+    QVERIFY(inkedPixels(preview()->shownImage()) > 5000);
+    // The preview replaced the stop-gap toast of the membership number: nothing is announced.
+    QCOMPARE(toasts.count(), 0);
+    m_app.saveScreenshot(QStringLiteral("print_preview_from_detail"));
+    TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
+
+    // Back returns to the home screen with the member as he was.
+    m_app.click(m_app.item(QStringLiteral("backButton")));
+    QVERIFY(m_app.waitForRoute(QString::fromLatin1(AppRoutes::Home)));
+    QTRY_VERIFY(!ServiceRegistry::instance().find<CardPrintPreviewController>());
+    QCOMPARE(text(m_app.waitForItem(QStringLiteral("selectedMemberName"))), memberName);
+    QVERIFY(m_app.item(QStringLiteral("memberRow0"))->property("selected").toBool());
+}
+
+void TestCardPrintPreviewScreen::loadingViewWhileThePhotoIsFetched()
+{
+    m_app.server().setLatency(2500, QStringLiteral("/api/v1/users/%1/photo").arg(kMohamed));
+    CardPrintPreviewController *controller = open(kMohamed, kActiveCard, {}, false);
+    m_app.server().reset();
+    QVERIFY(controller);
+    QVERIFY(controller->isLoading());
+    QQuickItem *loading = m_app.waitForItem(QStringLiteral("loadingView"));
+    QVERIFY(loading);
+    QCOMPARE(text(m_app.item(QStringLiteral("loadingText"))), QStringLiteral("جاري تحميل بيانات الكرت..."));
+    QVERIFY(!m_app.item(QStringLiteral("previewPanes")));
+    QVERIFY(!m_app.item(QStringLiteral("photoFailedView")));
+    // The title bar is there from the start.
+    QVERIFY(m_app.item(QStringLiteral("printButton")));
+    QVERIFY(m_app.item(QStringLiteral("languageSegments")));
+    m_app.saveScreenshot(QStringLiteral("print_preview_loading"));
+    TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
+
+    // The photo arrives: the two panes replace the busy view, with the card drawn.
+    QVERIFY(m_app.waitForItem(QStringLiteral("previewPanes"), 20000));
+    QVERIFY(!m_app.item(QStringLiteral("loadingView")));
+    QVERIFY(QTest::qWaitFor([&] { return preview() && preview()->shownRevision() > 0; }, 20000));
+    QVERIFY(inkedPixels(preview()->shownImage()) > 5000);
+}
+
 void TestCardPrintPreviewScreen::showsTheCardAndItsDetails()
 {
     CardPrintPreviewController *controller = open(kMohamed, QStringLiteral("4100******"));
@@ -277,6 +413,7 @@ void TestCardPrintPreviewScreen::showsTheCardAndItsDetails()
     QVERIFY2(differingPixels(onScreen, shown) < shown.width() * shown.height() / 1000,
              qPrintable(QStringLiteral("%1 pixels differ").arg(differingPixels(onScreen, shown))));
     m_app.saveScreenshot(ratio == 1.0 ? QStringLiteral("print_preview") : QStringLiteral("print_preview_2x"));
+    TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
 
     // At rest the page draws nothing: an animation left running (a busy indicator hidden in
     // mid-fade does that) redraws the window for as long as the page is open.
@@ -369,6 +506,7 @@ void TestCardPrintPreviewScreen::languageSwitchRedrawsAndIsKept()
     QVERIFY(controller->groupId() != englishId);
     QCOMPARE(text(m_app.item(QStringLiteral("groupIdText"))), controller->groupId());
     m_app.saveScreenshot(QStringLiteral("print_preview_arabic"));
+    TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
 
     // The next page opens in Arabic ...
     closePage();
@@ -405,7 +543,15 @@ void TestCardPrintPreviewScreen::unreadableBarcodeIsWarnedOfUnderThePage()
     QQuickItem *warning = m_app.waitForItem(QStringLiteral("barcodeWarning"));
     QVERIFY(warning);
     QCOMPARE(text(warning), QStringLiteral("الباركود غير مقروء: عدّل أبعاد الباركود في إعدادات الطباعة"));
+    // Right under the page, in orange, inside the window.
+    const QRectF page = preview()->mapRectToScene(preview()->pageRect());
+    const QRectF line = warning->mapRectToScene(QRectF(0, 0, warning->width(), warning->height()));
+    QVERIFY2(line.top() >= page.bottom() && line.top() - page.bottom() < 30,
+             qPrintable(QStringLiteral("page ends at %1, the warning starts at %2").arg(page.bottom()).arg(line.top())));
+    QVERIFY(line.bottom() <= m_app.window()->height());
+    QVERIFY(pixelsNear(grabItem(m_app.window(), warning), Theme().warning) > 100);
     m_app.saveScreenshot(QStringLiteral("print_preview_barcode_warning"));
+    TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
 
     // Switching the barcode off leaves nothing to warn of.
     m_app.click(m_app.item(QStringLiteral("barcodeOption")));
@@ -466,6 +612,41 @@ void TestCardPrintPreviewScreen::savePdfWritesTheShownDocument()
     QVERIFY(!QFile::exists(unwritable));
 }
 
+void TestCardPrintPreviewScreen::dialogsAreModalToTheProgramWindow_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addRow("title bar print") << QStringLiteral("printButton");
+    QTest::addRow("preview print action") << QStringLiteral("previewPrintAction");
+    QTest::addRow("save PDF") << QStringLiteral("savePdfAction");
+}
+
+void TestCardPrintPreviewScreen::dialogsAreModalToTheProgramWindow()
+{
+    QFETCH(QString, control);
+    QVERIFY(open(kMohamed, kActiveCard));
+    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    m_app.click(m_app.item(control));
+    QDialog *dialog = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())); }, 10000));
+    if (control == QStringLiteral("savePdfAction"))
+        QVERIFY(qobject_cast<QFileDialog *>(dialog));
+    else
+        QVERIFY(qobject_cast<QPrintDialog *>(dialog));
+    // Tied to the program's window and blocking it alone, right to left.
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    QVERIFY(dialog->windowHandle());
+    QCOMPARE(dialog->windowHandle()->transientParent(), static_cast<QWindow *>(m_app.window()));
+    QCOMPARE(dialog->layoutDirection(), Qt::RightToLeft);
+    dialog->grab().save(QStringLiteral(TESSEL_ARTIFACTS_DIR "/print_preview_dialog_%1.png").arg(control));
+
+    // Cancelled: nothing printed or saved, nothing to announce, the page as it was.
+    QMetaObject::invokeMethod(dialog, "reject");
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QTest::qWait(200);
+    QCOMPARE(toasts.count(), 0);
+    QCOMPARE(m_app.currentRoute(), QString::fromLatin1(AppRoutes::CardPrintPreview));
+}
+
 void TestCardPrintPreviewScreen::settingsOpensTheLayoutEditorOnTop()
 {
     QVERIFY(open(kMohamed, kActiveCard));
@@ -491,7 +672,15 @@ void TestCardPrintPreviewScreen::memberWithoutPhotoShowsTheFailureView()
     QCOMPARE(text(m_app.item(QStringLiteral("photoFailedText"))), QStringLiteral("فشل في تحميل الصورة"));
     QVERIFY(!m_app.item(QStringLiteral("previewPanes")));
     QVERIFY(!m_app.item(QStringLiteral("loadingView")));
+    QVERIFY(!m_app.item(QStringLiteral("cardPreview")));
     m_app.saveScreenshot(QStringLiteral("print_preview_no_photo"));
+    TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
+    // The red error sign is drawn above the text: 48 px of it, red where the shape is.
+    const QImage view = grabItem(m_app.window(), failed);
+    const double ratio = m_app.window()->effectiveDevicePixelRatio();
+    const int red = pixelsNear(view, Theme().error);
+    QVERIFY2(red > 300 * ratio * ratio && red < 48 * 48 * ratio * ratio,
+             qPrintable(QStringLiteral("%1 red pixels").arg(red)));
 
     // The title bar's print button is there and does nothing.
     m_app.click(m_app.item(QStringLiteral("printButton")));
@@ -513,6 +702,7 @@ void TestCardPrintPreviewScreen::noPrintingForAnAdminWithoutTheRight()
     m_app.click(m_app.item(QStringLiteral("powerOption")));
     QVERIFY(!nextPage(revision).isNull());
     m_app.saveScreenshot(QStringLiteral("print_preview_clerk"));
+    TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
 }
 
 void TestCardPrintPreviewScreen::everyControlIsNamedAndReachedInReadingOrder()

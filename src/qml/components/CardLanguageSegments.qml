@@ -59,8 +59,8 @@ Rectangle {
                 }
 
                 contentItem: Item {
-                    implicitWidth: childrenRect.width
-                    implicitHeight: childrenRect.height
+                    implicitWidth: children[0].implicitWidth
+                    implicitHeight: children[0].implicitHeight
 
                     Row {
                         anchors.centerIn: parent

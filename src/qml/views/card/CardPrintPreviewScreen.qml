@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -69,7 +67,7 @@ Page {
                 highlighted: true
                 Accessible.name: text
                 Accessible.onPressAction: printButton.clicked()
-                onClicked: screen.controller.printCardAsync()
+                onClicked: screen.controller.printCardAsync(screen.Window.window)
             }
 
             ToolButton {
@@ -101,6 +99,7 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
             }
             Label {
+                objectName: "loadingText"
                 Layout.alignment: Qt.AlignHCenter
                 text: "جاري تحميل بيانات الكرت..."
                 font.pixelSize: 16
@@ -273,17 +272,19 @@ Page {
                         Item { Layout.fillWidth: true }
                     }
                     Repeater {
-                        model: screen.controller.sNameParts
+                        model: screen.controller.nameParts
 
                         delegate: PreviewOptionRow {
-                            required property string modelData
+                            required property string part
+                            required property bool selected
                             required property int index
+                            required property var model
 
                             objectName: "namePart" + index
-                            text: modelData
+                            text: part
                             iconName: "label"
-                            value: screen.controller.nameSelection[index] === true
-                            onValueToggled: on => screen.controller.toggleNamePart(index, on)
+                            value: selected
+                            onValueToggled: on => model.selected = on
                         }
                     }
                 }
@@ -428,7 +429,7 @@ Page {
                         ToolTip.visible: hovered
                         Accessible.onPressAction: previewPrintAction.clicked()
                         ToolTip.text: Accessible.name
-                        onClicked: screen.controller.printPreviewDocumentAsync()
+                        onClicked: screen.controller.printPreviewDocumentAsync(screen.Window.window)
                     }
                     Button {
                         id: savePdfAction
@@ -439,7 +440,7 @@ Page {
                         flat: true
                         Accessible.name: text
                         Accessible.onPressAction: savePdfAction.clicked()
-                        onClicked: screen.controller.savePdfAsync()
+                        onClicked: screen.controller.savePdfAsync(screen.Window.window)
                     }
                 }
 
@@ -462,6 +463,8 @@ Page {
                         id: preview
                         objectName: "cardPreview"
                         anchors.fill: parent
+                        // Room under the page for the barcode warning.
+                        anchors.bottomMargin: 56
                         controller: screen.controller
                         maximumPageWidth: 1000
                         Accessible.role: Accessible.Graphic
@@ -485,17 +488,20 @@ Page {
                         font.pixelSize: 16
                         horizontalAlignment: Text.AlignHCenter
                     }
-                }
 
-                ErrorLine {
-                    objectName: "barcodeWarning"
-                    Layout.fillWidth: true
-                    visible: text !== ""
-                    text: screen.controller.barcodeWarning
-                    color: Theme.warning
-                    font.pixelSize: 15
-                    font.bold: true
-                    horizontalAlignment: Text.AlignHCenter
+                    // Right under the page: the bars of this card blur together.
+                    ErrorLine {
+                        objectName: "barcodeWarning"
+                        x: preview.x + preview.pageRect.x
+                        y: preview.y + preview.pageRect.y + preview.pageRect.height + 12
+                        width: preview.pageRect.width
+                        visible: text !== "" && preview.shownRevision > 0
+                        text: screen.controller.barcodeWarning
+                        color: Theme.warning
+                        font.pixelSize: 15
+                        font.bold: true
+                        horizontalAlignment: Text.AlignHCenter
+                    }
                 }
             }
         }
