@@ -9,6 +9,7 @@
 #include "core/network/api_client.h"
 #include "core/storage/settings_store.h"
 #include "printing/card_print_job.h"
+#include "support/cups_spool.h"
 #include "support/devserver_process.h"
 #include "support/memory_store.h"
 
@@ -18,7 +19,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrinterInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -26,59 +26,23 @@
 
 #include <QCoroTask>
 
-#include <unistd.h>
-
 #include <array>
 #include <memory>
-#include <vector>
 
 namespace {
 
 constexpr double kPointsPerCm = 72.0 / 2.54;
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(120'000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-QString queue()
-{
-    return qEnvironmentVariable("TESSEL_CUPS_QUEUE");
-}
-
-QDir spoolDir()
-{
-    return QDir(qEnvironmentVariable("TESSEL_CUPS_PDF_DIR"));
-}
-
-QStringList spooledPdfs()
-{
-    return spoolDir().entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
-}
-
-// Every job the spooler was ever given for the queue, finished or not.
-int jobCount()
-{
-    const Run jobs = run(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o"), queue()});
-    return int(jobs.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
-}
+using CupsSpool::queue;
+using CupsSpool::run;
+using CupsSpool::spoolDir;
+using CupsSpool::spooledPdfs;
+using CupsSpool::jobCount;
+using CupsSpool::Run;
 
 bool spoolerIdle()
 {
-    const Run pending =
-        run(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("not-completed"), QStringLiteral("-o"), queue()});
-    return pending.exitCode == 0 && pending.out.trimmed().isEmpty();
+    return CupsSpool::idle();
 }
 
 // The mean colour of a rectangle, per channel.
@@ -299,20 +263,8 @@ void TestPrintSpooler::unreadableBarcodeNeverReachesTheQueue()
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("TESSEL_CUPS_QUEUE")) {
-        // Not under the spooler script: start again under it, with the same arguments.
-        std::vector<char *> arguments;
-        static char bash[] = "bash";
-        static QByteArray script = QByteArrayLiteral(TESSEL_SOURCE_DIR "/scripts/with-cups.sh");
-        arguments.push_back(bash);
-        arguments.push_back(script.data());
-        for (int i = 0; i < argc; ++i)
-            arguments.push_back(argv[i]);
-        arguments.push_back(nullptr);
-        execvp("bash", arguments.data());
-        perror("could not start scripts/with-cups.sh");
-        return 1;
-    }
+    // Not under the spooler script: start again under it, with the same arguments.
+    CupsSpool::reexecUnderSpooler(argc, argv);
     QApplication app(argc, argv);
     TestPrintSpooler test;
     return QTest::qExec(&test, argc, argv);

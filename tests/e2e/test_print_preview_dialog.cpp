@@ -1,0 +1,183 @@
+// The print preview page in the real program window printing through the platform's print dialog
+// to a real spooler: the admin presses the title bar's print button (or the preview's own print
+// action), picks the cups-pdf queue of a private cupsd (scripts/with-cups.sh) in the dialog and
+// prints. The spooled PDF is read back: the card's own page to half a point (the dialog's path
+// names the card's size to the spooler after the dialog), one page, the barcode at 600 dpi, the
+// photo, and the job named as the page says.
+//
+// Run outside scripts/with-cups.sh, the test starts itself again under it.
+#include "app/app_routes.h"
+#include "app/service_registry.h"
+#include "app/toast_center.h"
+#include "controllers/card_controller.h"
+#include "controllers/card_print_preview_controller.h"
+#include "printing/card_pdf_preview_item.h"
+#include "support/accessibility_check.h"
+#include "support/app_harness.h"
+#include "support/cups_spool.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPrintDialog>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <QCoroTask>
+
+namespace {
+
+constexpr double kPointsPerCm = 72.0 / 2.54;
+const QString kCard = QStringLiteral("4100123456");
+
+} // namespace
+
+class TestPrintPreviewDialog : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void printsTheCardThroughTheDialog_data();
+    void printsTheCardThroughTheDialog();
+
+private:
+    [[nodiscard]] CardPdfPreviewItem *preview() const;
+
+    AppHarness m_app;
+    QTemporaryDir m_dir;
+    CardPrintDataModel m_data;
+};
+
+void TestPrintPreviewDialog::initTestCase()
+{
+    QVERIFY2(!CupsSpool::queue().isEmpty(), "run under scripts/with-cups.sh, which provides the spooler and its queue");
+    QVERIFY2(QPrinterInfo::availablePrinterNames().contains(CupsSpool::queue()),
+             qPrintable(QPrinterInfo::availablePrinterNames().join(QStringLiteral(", "))));
+    QVERIFY(m_dir.isValid());
+    QVERIFY(m_app.startServer());
+    QVERIFY(m_app.openWindow());
+    m_app.window()->resize(1500, 980);
+    QVERIFY(m_app.loginThroughScreen());
+    auto *cards = ServiceRegistry::instance().find<CardController>();
+    QVERIFY(cards);
+    const std::optional<CardPrintDataModel> data = QCoro::waitFor(cards->fetchPrintData(1));
+    QVERIFY(data);
+    m_data = *data;
+}
+
+void TestPrintPreviewDialog::cleanup()
+{
+    if (m_app.currentRoute() == QString::fromLatin1(AppRoutes::CardPrintPreview))
+        m_app.click(m_app.item(QStringLiteral("backButton")));
+    QVERIFY(m_app.waitForRoute(QString::fromLatin1(AppRoutes::Home)));
+}
+
+CardPdfPreviewItem *TestPrintPreviewDialog::preview() const
+{
+    return qobject_cast<CardPdfPreviewItem *>(m_app.item(QStringLiteral("cardPreview")));
+}
+
+void TestPrintPreviewDialog::printsTheCardThroughTheDialog_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("namedAfterTheMember");
+    QTest::addRow("title bar print button") << QStringLiteral("printButton") << true;
+    QTest::addRow("preview's print action") << QStringLiteral("previewPrintAction") << false;
+}
+
+void TestPrintPreviewDialog::printsTheCardThroughTheDialog()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, namedAfterTheMember);
+
+    AppRoutes::openCardPrintPreview(m_data, kCard, std::nullopt);
+    QVERIFY(m_app.waitForItem(QStringLiteral("cardPrintPreviewScreen")));
+    auto *controller = ServiceRegistry::instance().find<CardPrintPreviewController>();
+    QVERIFY(controller);
+    QVERIFY(QTest::qWaitFor([&] { return preview() && preview()->shownRevision() > 0 && !preview()->busy(); }, 20000));
+    if (!controller->showBarcode()) {
+        const int revision = preview()->shownRevision();
+        m_app.click(m_app.item(QStringLiteral("barcodeOption")));
+        QVERIFY(QTest::qWaitFor([&] { return preview()->shownRevision() > revision && !preview()->busy(); }, 20000));
+    }
+    QVERIFY(controller->showBarcode());
+    TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
+
+    QTRY_VERIFY_WITH_TIMEOUT(CupsSpool::idle(), 60000);
+    const QStringList before = CupsSpool::spooledPdfs();
+    const int jobsBefore = CupsSpool::jobCount();
+    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+
+    m_app.click(m_app.item(control));
+    QPrintDialog *dialog = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())); },
+                            20000));
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    QCOMPARE(dialog->windowHandle()->transientParent(), static_cast<QWindow *>(m_app.window()));
+    // The admin picks the card printer's queue and prints.
+    auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
+    QVERIFY(printers);
+    const int index = printers->findText(CupsSpool::queue());
+    QVERIFY2(index >= 0, qPrintable(CupsSpool::queue()));
+    printers->setCurrentIndex(index);
+    dialog->grab().save(QStringLiteral(TESSEL_ARTIFACTS_DIR "/print_preview_dialog_queue_%1.png").arg(control));
+    QMetaObject::invokeMethod(dialog, "accept");
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+
+    QTRY_VERIFY_WITH_TIMEOUT(CupsSpool::spooledPdfs().size() > before.size() && CupsSpool::idle(), 120000);
+    QCOMPARE(CupsSpool::jobCount(), jobsBefore + 1);
+    QCOMPARE(toasts.count(), 0);
+    QStringList added = CupsSpool::spooledPdfs();
+    for (const QString &name : before)
+        added.removeAll(name);
+    QCOMPARE(added.size(), 1);
+    const QString spooled = CupsSpool::spoolDir().filePath(added.first());
+    QFile::remove(QStringLiteral(TESSEL_ARTIFACTS_DIR "/spooled-from-dialog-%1.pdf").arg(control));
+    QFile::copy(spooled, QStringLiteral(TESSEL_ARTIFACTS_DIR "/spooled-from-dialog-%1.pdf").arg(control));
+    // cups-pdf names the file after the job: the member's card, or the preview's "Document".
+    if (namedAfterTheMember)
+        QVERIFY2(added.first().contains(QStringLiteral("_card")), qPrintable(added.first()));
+    else
+        QVERIFY2(added.first().startsWith(QStringLiteral("Document")), qPrintable(added.first()));
+
+    // The page is the card, not the queue's paper.
+    const CupsSpool::Run info = CupsSpool::run(QStringLiteral("pdfinfo"), {QStringLiteral("-box"), spooled});
+    QCOMPARE(info.exitCode, 0);
+    const QRegularExpressionMatch media =
+        QRegularExpression(QStringLiteral("MediaBox:\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)")).match(info.out);
+    QVERIFY2(media.hasMatch(), qPrintable(info.out));
+    const double widthPt = media.captured(3).toDouble() - media.captured(1).toDouble();
+    const double heightPt = media.captured(4).toDouble() - media.captured(2).toDouble();
+    QVERIFY2(std::abs(widthPt - 8.585 * kPointsPerCm) <= 0.5, qPrintable(info.out));
+    QVERIFY2(std::abs(heightPt - 5.398 * kPointsPerCm) <= 0.5, qPrintable(info.out));
+    QVERIFY2(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info.out));
+
+    // The barcode scans at 600 dpi, and the photo is in the document.
+    const QString png = m_dir.filePath(control);
+    QCOMPARE(CupsSpool::run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("600"), QStringLiteral("-png"),
+                                                         QStringLiteral("-singlefile"), spooled, png})
+                 .exitCode,
+             0);
+    QCOMPARE(CupsSpool::run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png + QStringLiteral(".png")}).out.trimmed(),
+             QStringLiteral("CODE-128:") + kCard);
+    const CupsSpool::Run images = CupsSpool::run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), spooled});
+    QCOMPARE(images.exitCode, 0);
+    QVERIFY2(!images.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2).isEmpty(), qPrintable(images.out));
+}
+
+int main(int argc, char *argv[])
+{
+    CupsSpool::reexecUnderSpooler(argc, argv);
+    prepareScreenTestEnvironment();
+    QApplication application(argc, argv);
+    TestPrintPreviewDialog test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_print_preview_dialog.moc"

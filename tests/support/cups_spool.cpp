@@ -1,0 +1,66 @@
+#include "support/cups_spool.h"
+
+#include <QProcess>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace CupsSpool {
+
+Run run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(120'000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QString queue()
+{
+    return qEnvironmentVariable("TESSEL_CUPS_QUEUE");
+}
+
+QDir spoolDir()
+{
+    return QDir(qEnvironmentVariable("TESSEL_CUPS_PDF_DIR"));
+}
+
+QStringList spooledPdfs()
+{
+    return spoolDir().entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+}
+
+int jobCount()
+{
+    const Run jobs = run(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o"), queue()});
+    return int(jobs.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
+}
+
+bool idle()
+{
+    const Run pending =
+        run(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("not-completed"), QStringLiteral("-o"), queue()});
+    return pending.exitCode == 0 && pending.out.trimmed().isEmpty();
+}
+
+void reexecUnderSpooler(int argc, char *argv[])
+{
+    if (!qEnvironmentVariableIsEmpty("TESSEL_CUPS_QUEUE"))
+        return;
+    std::vector<char *> arguments;
+    static char bash[] = "bash";
+    static QByteArray script = QByteArrayLiteral(TESSEL_SOURCE_DIR "/scripts/with-cups.sh");
+    arguments.push_back(bash);
+    arguments.push_back(script.data());
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(argv[i]);
+    arguments.push_back(nullptr);
+    execvp("bash", arguments.data());
+    perror("could not start scripts/with-cups.sh");
+    _exit(1);
+}
+
+} // namespace CupsSpool
