@@ -24,11 +24,15 @@
 #include <QElapsedTimer>
 #include <QQuickWindow>
 #include <QTest>
+#include <QThread>
 
 #include <QCoroTask>
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -55,6 +59,21 @@ Figures summarise(std::vector<double> ms)
 void print(const char *what, const Figures &f)
 {
     std::printf("  %-9s median %6.1f ms   p90 %6.1f ms   max %6.1f ms\n", what, f.median, f.p90, f.max);
+}
+
+// Processor time, to tell work apart from waiting for the processor: this machine's two cores are
+// often shared with other jobs, and wall-clock figures then grow with their load.
+double cpuMs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double loadAverage()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -145,8 +164,10 @@ int main(int argc, char *argv[])
     std::vector<double> document;
     std::vector<double> picture;
     std::vector<double> frame;
+    std::vector<double> frameCpu;
     for (int i = 0; i < kWarmUp + steps; ++i) {
         const int before = controller->pdfRevision();
+        const double cpuBefore = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         clicked = Clock::now();
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
         const bool done = QTest::qWaitFor(
@@ -159,8 +180,10 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "step %d: the new page was not drawn\n", i);
             return 1;
         }
+        const double cpuSpent = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
         if (i < kWarmUp)
             continue;
+        frameCpu.push_back(cpuSpent);
         document.push_back(msSince(clicked, documentAt));
         picture.push_back(msSince(clicked, pictureAt));
         frame.push_back(msSince(clicked, Clock::time_point(Clock::duration(swappedAt.load()))));
@@ -176,23 +199,31 @@ int main(int argc, char *argv[])
     print("document", summarise(document));
     print("picture", summarise(picture));
     print("frame", summarise(frame));
+    // All threads' processor time for the step (the barcode read runs beside the frame, so this
+    // is more than the step costs an idle machine, never less).
+    print("cpu", summarise(frameCpu));
+    std::printf("  load average at the end: %.1f on %d cores\n", loadAverage(), QThread::idealThreadCount());
 
     // The worker's two parts, one after the other on this thread with the window idle, for the
     // same document: what a step costs without the scene graph competing for the processor.
     std::vector<double> render;
+    std::vector<double> renderCpu;
     std::vector<double> decode;
     const QSize pixels = page->shownPixels();
     for (int i = 0; i < 30; ++i) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         const QImage image = CardPdfPreviewItem::renderPicture(controller->pdf(), pixels);
         render.push_back(double(timer.nsecsElapsed()) / 1e6);
+        renderCpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuBefore);
         timer.restart();
         const QStringList read = decodeCardPicture(image, controller->pdfLayout());
         decode.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::printf("The picture's parts alone:\n");
     print("render", summarise(render));
+    print("  its cpu", summarise(renderCpu));
     print("barcode", summarise(decode));
     return 0;
 }
