@@ -1,6 +1,7 @@
 // A member's card list (GET /cards?user_id=...) from arbitrary bytes: a ParseError, or cards that
 // survive the round trip through JSON in the same order.
 #include "controllers/card_controller.h"
+#include "core/network/http_client.h"
 #include "data/models/card_model.h"
 #include "support/fuzz_check.h"
 #include "support/record_json.h"
@@ -10,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QJsonValue body = decodeAnswerBody(fuzzBytes(data, size));
+    const QJsonValue body = HttpClient::decodeBody(fuzzBytes(data, size));
     checkRecordRoundTrip(
         body,
         [](const QJsonValue &value) {
