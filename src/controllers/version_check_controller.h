@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -14,6 +15,8 @@ class ApiClient;
 class VersionCheckController : public Controller
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("registered by the home route")
     /// The running version: version, "+", build number.
     Q_PROPERTY(QString currentVersion READ currentVersion NOTIFY currentVersionChanged)
     /// The version the server publishes; empty until it has answered.
@@ -52,15 +55,11 @@ public:
     // values set so far and shows nothing.
     QCoro::Task<void> checkForUpdate();
 
-    // Asks the screen to open the update notice.
-    Q_INVOKABLE void showUpdateDialog();
     // The notice's download button: opens `downloadUrl` in the browser. False when the address
     // is not a web address or the system cannot open it.
     Q_INVOKABLE bool openDownloadUrl();
     // The notice's button when there is no download address.
     Q_INVOKABLE void acknowledgeWithoutDownload();
-
-    void _initCurrentVersion();
 
     // The program's own version information from the build.
     [[nodiscard]] static VersionInfo buildVersionInfo();
@@ -71,11 +70,14 @@ Q_SIGNALS:
     void releaseNotesChanged();
     void downloadUrlChanged();
     void hasUpdateChanged();
-    void updateDialogRequested();
     // The check has ended, either way (tests and benchmarks wait for it).
     void checkFinished();
 
 private:
+    friend class TestVersionCheck;
+
+    void _initCurrentVersion();
+
     void setCurrentVersion(const QString &value);
     void setLatestVersion(const QString &value);
     void setReleaseNotes(const QString &value);
