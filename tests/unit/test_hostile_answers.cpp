@@ -8,6 +8,7 @@
 //
 // The answers come from a small cpp-httplib server scripted here, over a real socket; the
 // requests go through the program's own controllers and client.
+#include "app/member_thumbnail_provider.h"
 #include "controllers/auth_controller.h"
 #include "controllers/card_controller.h"
 #include "controllers/card_print_preview_controller.h"
@@ -29,6 +30,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QQuickImageResponse>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -468,6 +470,21 @@ QCoro::Task<Observed> runPhotoDownload(Session &session)
     co_return Observed{preview.hasPhoto() && !preview.pdf().isEmpty(), preview.pdfError()};
 }
 
+// A result row's round thumbnail, through the image provider the screens use. The quiet
+// fallback is the plain disc: no picture.
+QCoro::Task<Observed> runThumbnail(Session &session)
+{
+    MemberThumbnailProvider::clearCache();
+    MemberThumbnailProvider provider(*session.api);
+    // What the engine's image loader hands the provider: everything after "image://member-thumbnail/".
+    const QString id = MemberThumbnailProvider::address(7, kAccessToken)
+                           .toString(QUrl::RemoveScheme | QUrl::RemoveAuthority)
+                           .mid(1);
+    std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, QSize(40, 40)));
+    co_await qCoro(response.get(), &QQuickImageResponse::finished);
+    co_return Observed{response->errorString().isEmpty(), {}};
+}
+
 // How a request's outcome is judged.
 enum class Flow {
     Message, // a failure ends in ErrorHandler's message on the screen
@@ -498,6 +515,7 @@ const QList<RequestCase> &requestCases()
         {"me", "GET", "/admin/auth/me", kMeAnswer, R"({"id":"1","is_super":"yes"})", Flow::Quiet, runMe},
         {"search", "GET", "/users", kSearchAnswer, R"({"items":{"id":7}})", Flow::Message, runSearch},
         {"full record", "GET", "/users/7", kMemberAnswer, R"({"id":"7"})", Flow::Quiet, runFullRecord},
+        {"thumbnail", "GET", "/users/7/photo", kPhotoAnswer, "[]", Flow::Quiet, runThumbnail},
         {"photo", "GET", "/users/7/photo", kPhotoAnswer, "[]", Flow::Picture, runPhotoDownload},
         {"cards", "GET", "/cards", kCardsAnswer, R"({"items":{"id":1}})", Flow::Message, runFetchCards},
         {"add card", "POST", "/cards", kChangeAnswer, "[]", Flow::Change, runAddCard},
