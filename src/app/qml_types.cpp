@@ -9,6 +9,8 @@
 #include "controllers/member_search_controller.h"
 #include "controllers/print_settings_controller.h"
 #include "controllers/version_check_controller.h"
+#include "printing/layout_editor_row_model.h"
+#include "printing/live_card_preview_item.h"
 
 #include <QCoroQml>
 #include <QQmlEngine>
@@ -46,4 +48,7 @@ void registerQmlTypes()
     registerController<PrintSettingsController>("PrintSettingsController");
     registerController<MemberSearchController>("MemberSearchController");
     registerController<VersionCheckController>("VersionCheckController");
+    // The layout editor makes its own preview item and row model.
+    qmlRegisterType<LiveCardPreviewItem>(kUri, 1, 0, "LiveCardPreviewItem");
+    qmlRegisterType<LayoutEditorRowModel>(kUri, 1, 0, "LayoutEditorRowModel");
 }
