@@ -1,5 +1,6 @@
 #include "app/navigator.h"
 #include "app/service_registry.h"
+#include "app/toast_center.h"
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
 #include "data/models/print_settings_model.h"
@@ -498,6 +499,14 @@ void TestPrintSettingsScreen::resetRestoresTheDefaultsWithAToast()
     // A reset is one step to undo.
     m_app.click(m_app.item(QStringLiteral("undoButton")));
     QTRY_COMPARE(storedNumber(QStringLiteral("renewalFontSize")), 18.0);
+
+    // Twice in a row: two toasts, and the defaults.
+    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    m_app.click(m_app.item(QStringLiteral("resetButton")));
+    m_app.click(m_app.item(QStringLiteral("resetButton")));
+    QTRY_COMPARE(toasts.count(), 2);
+    QCOMPARE(toasts.at(1).at(1).toString(), QStringLiteral("تم إعادة الإعدادات الافتراضية"));
+    QCOMPARE(SettingsStore::instance().text(kKey), QString::fromUtf8(PrintSettings{}.toJsonText()));
 }
 
 void TestPrintSettingsScreen::languageChoiceIsStored()

@@ -33,6 +33,8 @@ RowLayout {
         Layout.preferredWidth: 160
         text: row.label
         font.pixelSize: 14
+        // At the start of the line also for a Latin label ("DPI").
+        horizontalAlignment: Text.AlignLeft
         elide: Text.ElideRight
     }
 
