@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # build
   build-essential clang cmake ninja-build pkg-config git libbenchmark-dev ccache
+  # static checks (scripts/clang-tidy.sh); the sanitizer and libFuzzer runtimes come with clang
+  clang-tidy
   # Qt 6 toolkit and QML modules the screens use
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-pdf-dev qt6-httpserver-dev qt6-websockets-dev qt6-qpa-plugins qt6-svg-dev
@@ -23,8 +25,8 @@ PACKAGES=(
   libcairo2-dev libpango1.0-dev libfontconfig-dev libzint-dev
   # reading the card's barcode back before it is printed
   libzbar-dev
-  # serial card reader
-  libserialport-dev
+  # serial card reader; ThreadSanitizer's runtime for its tests (scripts/test-tsan.sh)
+  libserialport-dev libclang-rt-14-dev
   # server stand-in
   libsqlite3-dev libssl-dev libcpp-httplib-dev openssl
   # fonts: card font stand-ins and Arabic interface fonts
