@@ -17,7 +17,7 @@ PACKAGES=(
   qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtquick-dialogs
   qml6-module-qtquick-shapes qml6-module-qtqml-workerscript qml6-module-qtcore
   qml6-module-qtquick-pdf qml6-module-qt-labs-platform qml6-module-qtqml-models
-  qml6-module-qttest
+  qml6-module-qttest qml6-module-qtqml
   libgl-dev libglx-mesa0 libgl1-mesa-dri
   # asynchronous code, protected store
   qcoro-qt6-dev qtkeychain-qt6-dev
@@ -32,7 +32,7 @@ PACKAGES=(
   # fonts: card font stand-ins and Arabic interface fonts
   fonts-dejavu-core fonts-noto-core
   # running and checking: a display, a session bus with a Secret Service, PDF and barcode readers
-  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
+  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools at-spi2-core
   poppler-utils zbar-tools imagemagick
   # a private print spooler with a PDF queue for the print tests (scripts/with-cups.sh)
   cups cups-bsd cups-client printer-driver-cups-pdf

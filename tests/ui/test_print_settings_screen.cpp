@@ -4,9 +4,11 @@
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
 #include "data/models/print_settings_model.h"
+#include "printing/barcode_check.h"
 #include "printing/layout_file.h"
 #include "printing/live_card_preview_item.h"
 #include "printing/live_preview_layout.h"
+#include "support/accessibility_check.h"
 #include "support/app_harness.h"
 
 #include <QAccessible>
@@ -20,6 +22,7 @@
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QSet>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,50 +56,6 @@ QQuickItem *findUnder(QQuickItem *root, const QString &name)
             return found;
     }
     return nullptr;
-}
-
-// Takes the keyboard focus or reacts to a click.
-bool takesFocusOrClicks(QQuickItem *item)
-{
-    if (item->inherits("QQuickAbstractButton") || item->inherits("QQuickSlider") || item->inherits("QQuickMouseArea"))
-        return true;
-    if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
-        return !item->property("readOnly").toBool();
-    const QVariant policy = item->property("focusPolicy");
-    return item->activeFocusOnTab() || (policy.isValid() && (policy.toInt() & Qt::ClickFocus));
-}
-
-QString accessibleName(QQuickItem *item)
-{
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
-    // A text input inside a control is named by the control.
-    if (iface && iface->text(QAccessible::Name).isEmpty() && item->inherits("QQuickTextInput") && item->parentItem())
-        iface = QAccessible::queryAccessibleInterface(item->parentItem());
-    return iface ? iface->text(QAccessible::Name) : QString();
-}
-
-// Every visible, enabled control under `item` that a screen reader could reach but not name.
-void collectUnnamed(QQuickItem *item, QStringList &unnamed)
-{
-    if (!item->isVisible() || !item->isEnabled() || item->opacity() <= 0)
-        return;
-    if (takesFocusOrClicks(item) && accessibleName(item).trimmed().isEmpty()) {
-        QString path = QString::fromLatin1(item->metaObject()->className()) + QLatin1Char(' ') + item->objectName();
-        for (QQuickItem *parent = item->parentItem(); parent; parent = parent->parentItem())
-            if (!parent->objectName().isEmpty())
-                path += QStringLiteral(" < ") + parent->objectName();
-        unnamed << path;
-    }
-    const auto children = item->childItems();
-    for (QQuickItem *child : children)
-        collectUnnamed(child, unnamed);
-}
-
-QStringList unnamedControls(QQuickWindow *window)
-{
-    QStringList unnamed;
-    collectUnnamed(window->contentItem(), unnamed);
-    return unnamed;
 }
 
 PrintSettingsController &controller()
@@ -254,7 +213,20 @@ QString TestPrintSettingsScreen::toastTitle() const
 
 void TestPrintSettingsScreen::opensFromTheHomeRailAndGoesBack()
 {
+    // The home screen as the admin left it: a search and a selected member.
+    QQuickItem *search = m_app.waitForItem(QStringLiteral("searchField"));
+    QVERIFY(search);
+    m_app.click(search);
+    m_app.typeText(QStringLiteral("محمد"));
+    m_app.pressKey(Qt::Key_Return);
+    QQuickItem *member = m_app.waitForItem(QStringLiteral("memberRow0"));
+    QVERIFY(member);
+    const QString memberName = member->property("displayName").toString();
+    m_app.click(member);
+    QTRY_COMPARE(m_app.item(QStringLiteral("selectedMemberName"))->property("text").toString(), memberName);
+
     QVERIFY(openScreen());
+    QCOMPARE(Navigator::current()->routeNames(), QStringList({QStringLiteral("/home"), QStringLiteral("/print-settings")}));
     QCOMPARE(m_app.item(QStringLiteral("screenTitle"))->property("text").toString(), QStringLiteral("إعدادات طباعة الكرت"));
     QCOMPARE(m_app.item(QStringLiteral("sectionHeader"))->property("text").toString(), QStringLiteral("أبعاد الكرت"));
     QCOMPARE(m_app.item(QStringLiteral("sectionSubtitle"))->property("text").toString(),
@@ -277,11 +249,16 @@ void TestPrintSettingsScreen::opensFromTheHomeRailAndGoesBack()
     // The preview panel's card is fitted into 340 px less its margins.
     QQuickItem *preview = m_app.item(QStringLiteral("livePreview"));
     QCOMPARE(preview->width(), kPreviewPanelWidthPx - 2 * kPreviewPanelMarginPx);
+    TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
     m_app.saveScreenshot(QStringLiteral("print_settings_opened"));
 
+    // Back is the same home screen, not a new one: the search and the member are still there.
     m_app.click(m_app.item(QStringLiteral("backButton")));
     QVERIFY(m_app.waitForRoute(QStringLiteral("/home")));
     QVERIFY(m_app.item(QStringLiteral("railDestination0"))->property("selected").toBool());
+    QCOMPARE(m_app.item(QStringLiteral("searchField"))->property("text").toString(), QStringLiteral("محمد"));
+    QCOMPARE(m_app.item(QStringLiteral("selectedMemberName"))->property("text").toString(), memberName);
+    QVERIFY(m_app.item(QStringLiteral("selectedMemberName"))->isVisible());
 }
 
 void TestPrintSettingsScreen::draggingStoresEveryStep()
@@ -313,6 +290,14 @@ void TestPrintSettingsScreen::draggingStoresEveryStep()
         QCOMPARE(std::round(value * 20) / 20, value);
     }
     QCOMPARE(controller().settings().photoTopCm, seen.constLast());
+    // The store writes its file from the event loop: another reader of the file sees the last step.
+    const QString file = SettingsStore::instance().settings().fileName();
+    const auto onDisk = [&] {
+        QSettings reader(file, QSettings::IniFormat);
+        return QJsonDocument::fromJson(reader.value(kKey).toString().toUtf8()).object().value(QStringLiteral("photoTopCm")).toDouble(-1);
+    };
+    QTRY_COMPARE(onDisk(), seen.constLast());
+    TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
     m_app.saveScreenshot(QStringLiteral("print_settings_dragged"));
 }
 
@@ -375,6 +360,8 @@ void TestPrintSettingsScreen::exactValueDialog()
     QCOMPARE(dialog->property("title").toString(), title);
     QCOMPARE(dialog->property("fieldLabel").toString(), fieldLabel);
     QCOMPARE(m_app.item(QStringLiteral("exactValueRange"))->property("text").toString(), range);
+    QCOMPARE(m_app.item(QStringLiteral("exactValueTitle"))->property("text").toString(), title);
+    TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
 
     m_app.pressKey(Qt::Key_A, Qt::ControlModifier);
     m_app.pressKey(Qt::Key_Delete);
@@ -390,6 +377,8 @@ void TestPrintSettingsScreen::exactValueDialog()
         QTRY_VERIFY(message && message->isVisible());
         QCOMPARE(message->property("text").toString(), error);
         QVERIFY(input->isVisible());
+        QCOMPARE(AccessibilityCheck::accessibleName(message), error);
+        TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
         m_app.saveScreenshot(QStringLiteral("print_settings_exact_value_refused"));
         m_app.click(m_app.item(QStringLiteral("exactValueCancel")));
         QTRY_VERIFY(!input->isVisible());
@@ -435,6 +424,7 @@ void TestPrintSettingsScreen::barcodeRowsFollowTheirSwitch()
     QTRY_VERIFY(storedLayout().value(QStringLiteral("showBarcode")).toBool());
     for (const char *field : {"barcodeBottomCm", "barcodeLeftCm", "barcodeWidthCm", "barcodeHeightCm"})
         QVERIFY2(m_app.waitForItem(QStringLiteral("settingRow_") + QLatin1String(field)), field);
+    TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
     m_app.saveScreenshot(QStringLiteral("print_settings_barcode"));
 
     // The membership switches come under their heading and store their flag.
@@ -443,6 +433,7 @@ void TestPrintSettingsScreen::barcodeRowsFollowTheirSwitch()
              QStringLiteral("مكونات رقم العضوية"));
     m_app.click(m_app.waitForItem(QStringLiteral("switch_showGroupCategory")));
     QTRY_VERIFY(!storedLayout().value(QStringLiteral("showGroupCategory")).toBool(true));
+    TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
     m_app.saveScreenshot(QStringLiteral("print_settings_membership"));
 }
 
@@ -495,6 +486,7 @@ void TestPrintSettingsScreen::resetRestoresTheDefaultsWithAToast()
     QCOMPARE(screen()->property("selectedSection").toInt(), 4);
     QCOMPARE(findUnder(settingRow(QStringLiteral("renewalFontSize")), QStringLiteral("valueText"))->property("text").toString(),
              QStringLiteral("11.00"));
+    TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
     m_app.saveScreenshot(QStringLiteral("print_settings_reset"));
     // A reset is one step to undo.
     m_app.click(m_app.item(QStringLiteral("undoButton")));
@@ -526,6 +518,7 @@ void TestPrintSettingsScreen::languageChoiceIsStored()
     // Choosing the selected one again changes nothing.
     m_app.click(arabic);
     QVERIFY(arabic->property("checked").toBool());
+    TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
     m_app.saveScreenshot(QStringLiteral("print_settings_arabic"));
 
     // Still chosen on the next visit.
@@ -564,6 +557,7 @@ void TestPrintSettingsScreen::previewDrawsTheCard()
     QCOMPARE(pixel(frame, barsLeft + module * 1.5, barsMiddle), QColor(Qt::black));
     QCOMPARE(pixel(frame, barsLeft + module * 2.5, barsMiddle), QColor(Qt::black));
     QCOMPARE(pixel(frame, barsLeft + module * 3.5, barsMiddle), QColor(Qt::white));
+    TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
     m_app.saveScreenshot(QStringLiteral("print_settings_preview_sketch"));
 
     // The real card: the drawn sample photo replaces the grey placeholder.
@@ -580,6 +574,11 @@ void TestPrintSettingsScreen::previewDrawsTheCard()
         return colours.size();
     };
     QTRY_VERIFY_WITH_TIMEOUT(photoColours() > 8, 10000);
+    // And its barcode is a real Code 128 of the sample card number, readable off the screen.
+    const QRectF card(preview->mapToScene(box.topLeft()) * frame.devicePixelRatio(), box.size() * frame.devicePixelRatio());
+    const QStringList decoded = BarcodeCheck::decodeBarcodes(frame.copy(card.toAlignedRect()));
+    QVERIFY2(BarcodeCheck::readsAs(decoded, QStringLiteral("123456789012")), qPrintable(decoded.join(QLatin1Char(','))));
+    TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
     m_app.saveScreenshot(QStringLiteral("print_settings_preview_real"));
     m_app.click(m_app.item(QStringLiteral("realRenderingSwitch")));
 }
@@ -618,6 +617,7 @@ void TestPrintSettingsScreen::exportThenImportOnAFreshStore()
     QVERIFY(m_app.item(QStringLiteral("languageSegment_ar"))->property("checked").toBool());
     QCOMPARE(findUnder(settingRow(QStringLiteral("widthCm")), QStringLiteral("valueText"))->property("text").toString(),
              QStringLiteral("9.25"));
+    TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
     m_app.saveScreenshot(QStringLiteral("print_settings_imported"));
     // The import is one step to undo.
     m_app.click(m_app.item(QStringLiteral("undoButton")));
@@ -647,6 +647,7 @@ void TestPrintSettingsScreen::brokenImportChangesNothing()
     QCOMPARE(SettingsStore::instance().text(kKey).value_or(QString()), before);
     QCOMPARE(controller().settings().widthCm, 8.585);
     QVERIFY(!m_app.item(QStringLiteral("undoButton"))->isEnabled());
+    TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
     m_app.saveScreenshot(QStringLiteral("print_settings_import_refused"));
 }
 
@@ -654,20 +655,18 @@ void TestPrintSettingsScreen::everyControlIsNamedAndReachable()
 {
     controller().updateSettings({{QStringLiteral("showBarcode"), true}});
     QVERIFY(openScreen());
-    // A toast is the overlay's business, not the screen's.
-    QTRY_VERIFY_WITH_TIMEOUT(toastTitle().isEmpty(), 10000);
+    // A toast is the overlay's business, not the screen's: wait until the last one has faded out.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app.item(QStringLiteral("toast")) || !m_app.item(QStringLiteral("toast"))->isVisible(), 10000);
     // Every section, and the exact-value dialog over the screen.
     for (int section = 0; section < 7; ++section) {
         QVERIFY(chooseSection(section));
-        const QStringList unnamed = unnamedControls(m_app.window());
-        QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("section %1, unnamed: ").arg(section)
-                                               + unnamed.join(QStringLiteral("; "))));
+        TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
     }
     m_app.click(findUnder(settingRow(QStringLiteral("dpi")), QStringLiteral("valueBox")));
     QQuickItem *input = m_app.waitForItem(QStringLiteral("exactValueField"));
     QTRY_VERIFY(input && input->hasActiveFocus());
-    QVERIFY2(unnamedControls(m_app.window()).isEmpty(), qPrintable(unnamedControls(m_app.window()).join(QStringLiteral("; "))));
-    QCOMPARE(accessibleName(input), QStringLiteral("القيمة (dpi)"));
+    TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
+    QCOMPARE(AccessibilityCheck::accessibleName(input), QStringLiteral("القيمة (dpi)"));
     m_app.pressKey(Qt::Key_Escape);
     QTRY_VERIFY(!input->isVisible());
 
@@ -680,11 +679,11 @@ void TestPrintSettingsScreen::everyControlIsNamedAndReachable()
     QTRY_VERIFY(names->hasActiveFocus());
     m_app.pressKey(Qt::Key_Return);
     QTRY_COMPARE(screen()->property("selectedSection").toInt(), 2);
-    QCOMPARE(accessibleName(names), QStringLiteral("الاسم"));
+    QCOMPARE(AccessibilityCheck::accessibleName(names), QStringLiteral("الاسم"));
     // The slider takes arrow keys, each press one stored stop.
     QQuickItem *slider = settingRow(QStringLiteral("nameTopCm"))->property("slider").value<QQuickItem *>();
     slider->forceActiveFocus(Qt::TabFocusReason);
-    QCOMPARE(accessibleName(slider), QStringLiteral("المسافة من الأعلى"));
+    QCOMPARE(AccessibilityCheck::accessibleName(slider), QStringLiteral("المسافة من الأعلى"));
     const double before = storedNumber(QStringLiteral("nameTopCm"));
     m_app.pressKey(Qt::Key_Left);
     QTRY_VERIFY(qAbs(storedNumber(QStringLiteral("nameTopCm")) - before) > 0.04);
@@ -693,8 +692,6 @@ void TestPrintSettingsScreen::everyControlIsNamedAndReachable()
 
 int main(int argc, char *argv[])
 {
-    // Controls publish their names only while the accessibility layer is on.
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     prepareScreenTestEnvironment();
     QApplication application(argc, argv);
     TestPrintSettingsScreen test;

@@ -1,21 +1,23 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Tessel.Core
+import Tessel
 
-// Typing one value of the layout exactly. The caller fills the texts and supplies the two
-// functions that belong to the row: `filter` (what typing keeps) and `check` (on saving:
-// {ok, error, change}). A refused value keeps the dialog open with its message under the field;
-// an accepted one is reported with `saved(change)` and the dialog closes.
+// Typing one value of the layout exactly. The caller fills the texts and names the row; what
+// typing keeps and what saving accepts are the row model's. A refused value keeps the dialog
+// open with its message under the field; an accepted one is reported with `saved(change)` and
+// the dialog closes.
 Dialog {
     id: dialog
     objectName: "exactValueDialog"
 
+    required property LayoutEditorRowModel rows
+    // The row of `rows` being edited.
+    property int row: -1
     property string fieldLabel
     property string rangeText
     property string errorText
-    property var filter: function (text) { return text }
-    property var check: function (text) { return { ok: false, error: "", change: {} } }
 
     signal saved(var change)
 
@@ -27,13 +29,10 @@ Dialog {
     }
 
     function save() {
-        const result = check(field.text)
-        if (!result.ok) {
-            errorText = result.error
+        errorText = rows.exactValueError(row, field.text)
+        if (errorText.length > 0)
             return
-        }
-        errorText = ""
-        saved(result.change)
+        saved(rows.exactValueChange(row, field.text))
         close()
     }
 
@@ -51,13 +50,33 @@ Dialog {
         field.selectAll()
     }
 
-    contentItem: ColumnLayout {
+    header: Label {
+        objectName: "exactValueTitle"
+        // Popups do not inherit the window's mirroring.
+        LayoutMirroring.enabled: true
+        leftPadding: 24
+        rightPadding: 24
+        topPadding: 20
+        text: dialog.title
+        font.pixelSize: 18
+        font.bold: true
+        horizontalAlignment: Text.AlignLeft
+        elide: Text.ElideRight
+    }
+
+    ColumnLayout {
+        width: parent.width
+        // Popups do not inherit the window's mirroring.
+        LayoutMirroring.enabled: true
+        LayoutMirroring.childrenInherit: true
         spacing: 6
 
         Label {
+            Layout.fillWidth: true
             text: dialog.fieldLabel
             font.pixelSize: 12
-            color: field.activeFocus ? Material.accentColor : "#616161"
+            color: field.activeFocus ? Theme.primary : Theme.mutedIcon
+            horizontalAlignment: Text.AlignLeft
         }
 
         TextField {
@@ -74,7 +93,7 @@ Dialog {
             Accessible.description: dialog.rangeText
             // Anything but digits and "." is dropped as it is typed or pasted.
             onTextEdited: {
-                const kept = dialog.filter(text)
+                const kept = dialog.rows.filterInput(text)
                 if (kept !== text) {
                     const cursor = Math.max(0, cursorPosition - (text.length - kept.length))
                     text = kept
@@ -86,46 +105,52 @@ Dialog {
 
         Label {
             objectName: "exactValueRange"
+            Layout.fillWidth: true
             text: dialog.rangeText
             font.pixelSize: 12
-            color: "#757575"
+            color: Theme.secondaryText
+            horizontalAlignment: Text.AlignLeft
         }
 
-        Label {
+        ErrorLine {
             objectName: "exactValueError"
             Layout.fillWidth: true
             visible: text.length > 0
             text: dialog.errorText
             font.pixelSize: 12
-            color: "#C62828"
-            wrapMode: Text.Wrap
-            Accessible.role: Accessible.AlertMessage
-            Accessible.name: text
+            horizontalAlignment: Text.AlignLeft
         }
     }
 
     // Read from the start: "إلغاء", then "حفظ" at the end of the line.
     footer: RowLayout {
+        // Popups do not inherit the window's mirroring.
+        LayoutMirroring.enabled: true
+        LayoutMirroring.childrenInherit: true
         spacing: 8
 
         Item { Layout.fillWidth: true }
         Button {
+            id: cancel
             objectName: "exactValueCancel"
             Layout.bottomMargin: 8
             text: "إلغاء"
             flat: true
             Accessible.name: text
+            Accessible.onPressAction: cancel.clicked()
             onClicked: dialog.reject()
         }
         Button {
+            id: save
             objectName: "exactValueSave"
+            // The end of the line: the dialog's left edge, right to left.
             Layout.rightMargin: 16
-            Layout.leftMargin: 16
             Layout.bottomMargin: 8
             text: "حفظ"
             flat: true
             highlighted: true
             Accessible.name: text
+            Accessible.onPressAction: save.clicked()
             onClicked: dialog.save()
         }
     }

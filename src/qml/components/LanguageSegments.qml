@@ -1,7 +1,9 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Tessel.Core
 
 // Two compact segments choosing the card language: "EN" and "عربي". Exactly one is selected, the
 // one equal to `language`; choosing the other reports its value and leaves the rest to the screen.
@@ -16,7 +18,7 @@ Rectangle {
     implicitHeight: 28
     radius: height / 2
     color: "transparent"
-    border.color: "#9E9E9E"
+    border.color: Theme.hint
     border.width: 1
     clip: true
 
@@ -50,31 +52,29 @@ Rectangle {
                 checked: selected
                 // A checked segment stays checked: choosing it again changes nothing.
                 onClicked: {
-                    checked = Qt.binding(function () { return segment.selected })
+                    checked = Qt.binding(() => segment.selected)
                     if (!selected)
                         segments.chosen(modelData.value)
                 }
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
 
                 Accessible.role: Accessible.RadioButton
                 Accessible.name: "لغة الكرت: " + modelData.spoken
                 Accessible.checkable: true
                 Accessible.checked: selected
+                Accessible.onPressAction: segment.clicked()
 
                 background: Rectangle {
-                    color: segment.selected ? "#D0E4FF" : (segment.hovered ? "#EEEEEE" : "transparent")
-                    border.color: segment.visualFocus ? Material.accentColor : "transparent"
+                    color: segment.selected ? Theme.railSelected : (segment.hovered ? Theme.railHovered : "transparent")
+                    border.color: segment.visualFocus ? Theme.primary : "transparent"
                     border.width: segment.visualFocus ? 2 : 0
                     radius: segment.visualFocus ? 4 : 0
                 }
 
                 contentItem: Label {
-                    id: label
                     text: segment.modelData.label
                     font.pixelSize: 11
                     font.bold: segment.selected
-                    color: segment.selected ? "#0D47A1" : "#424242"
+                    color: segment.selected ? Theme.primaryDark : Theme.panelHeading
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
@@ -87,6 +87,6 @@ Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         width: 1
         height: parent.height
-        color: "#9E9E9E"
+        color: Theme.hint
     }
 }

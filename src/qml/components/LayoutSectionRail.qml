@@ -1,8 +1,10 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
-import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Tessel.Core
+import Tessel
 
 // The layout editor's rail: the card language at the top, then the sections, each with its icon
 // and title always shown. It only reports choices; the screen decides what they do.
@@ -18,7 +20,7 @@ Rectangle {
     signal languageChosen(string value)
 
     implicitWidth: 96
-    color: "#FAFAFA"
+    color: Theme.rail
 
     Flickable {
         anchors.fill: parent
@@ -36,7 +38,7 @@ Rectangle {
                 objectName: "languageSegments"
                 Layout.alignment: Qt.AlignHCenter
                 language: rail.language
-                onChosen: function (value) { rail.languageChosen(value) }
+                onChosen: value => rail.languageChosen(value)
             }
 
             Item { Layout.preferredHeight: 12 }
@@ -55,13 +57,12 @@ Rectangle {
                     Layout.preferredHeight: 64
                     focusPolicy: Qt.StrongFocus
                     onClicked: rail.sectionChosen(index)
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
 
                     Accessible.role: Accessible.PageTab
                     Accessible.name: modelData.railTitle
                     Accessible.checkable: true
                     Accessible.checked: selected
+                    Accessible.onPressAction: destination.clicked()
 
                     background: null
 
@@ -73,16 +74,14 @@ Rectangle {
                             implicitWidth: 56
                             implicitHeight: 32
                             radius: 16
-                            color: destination.selected ? "#D0E4FF" : (destination.hovered ? "#EEEEEE" : "transparent")
+                            color: destination.selected ? Theme.railSelected : (destination.hovered ? Theme.railHovered : "transparent")
                             border.width: destination.visualFocus ? 2 : 0
-                            border.color: Material.accentColor
+                            border.color: Theme.primary
 
-                            IconImage {
+                            Icon {
                                 anchors.centerIn: parent
-                                source: "qrc:/qt/qml/Tessel/assets/icons/" + destination.modelData.icon + ".svg"
-                                sourceSize.width: 24
-                                sourceSize.height: 24
-                                color: destination.selected ? "#0D47A1" : "#616161"
+                                name: destination.modelData.icon
+                                color: destination.selected ? Theme.primaryDark : Theme.mutedIcon
                             }
                         }
 
@@ -91,7 +90,7 @@ Rectangle {
                             text: destination.modelData.railTitle
                             font.pixelSize: 12
                             font.bold: destination.selected
-                            color: destination.selected ? "#0D47A1" : "#616161"
+                            color: destination.selected ? Theme.primaryDark : Theme.mutedIcon
                             horizontalAlignment: Text.AlignHCenter
                             elide: Text.ElideRight
                         }

@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
-import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Tessel.Core
+import Tessel
 
 // One number of the card layout: its label, a slider over the row's range with its stops, and a
 // value box that opens the exact-value dialog. The row only reports: every stop the slider moves
@@ -65,18 +65,17 @@ RowLayout {
         implicitHeight: 36
         focusPolicy: Qt.StrongFocus
         onClicked: row.editRequested()
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
 
         Accessible.role: Accessible.Button
         Accessible.name: row.dialogTitle
         Accessible.description: row.valueText + " " + row.unit
+        Accessible.onPressAction: valueBox.clicked()
 
         background: Rectangle {
             radius: 6
-            color: valueBox.hovered ? "#F5F5F5" : "white"
+            color: valueBox.hovered ? Theme.hoveredRow : "white"
             border.width: valueBox.visualFocus ? 2 : 1
-            border.color: valueBox.visualFocus ? Material.accentColor : "#BDBDBD"
+            border.color: valueBox.visualFocus ? Theme.primary : Theme.fieldBorder
         }
 
         contentItem: RowLayout {
@@ -93,15 +92,14 @@ RowLayout {
             Label {
                 text: row.unit
                 font.pixelSize: 11
-                color: "#757575"
+                color: Theme.secondaryText
             }
-            IconImage {
+            Icon {
                 Layout.rightMargin: 6
                 Layout.leftMargin: 6
-                source: "qrc:/qt/qml/Tessel/assets/icons/edit.svg"
-                sourceSize.width: 14
-                sourceSize.height: 14
-                color: "#757575"
+                name: "edit"
+                size: 14
+                color: Theme.secondaryText
             }
         }
     }

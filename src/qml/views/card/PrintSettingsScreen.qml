@@ -1,7 +1,7 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tessel.Core
 import Tessel
@@ -14,28 +14,35 @@ Page {
     id: screen
     objectName: "printSettingsScreen"
 
-    readonly property PrintSettingsController ctrl: App.printSettings
     // 0 on every visit.
     property int selectedSection: 0
 
     function reset() {
-        ctrl.resetToDefaults()
-        App.toasts.show("تم", "تم إعادة الإعدادات الافتراضية")
+        PrintSettingsController.resetToDefaults()
+        ToastCenter.show("تم", "تم إعادة الإعدادات الافتراضية")
+    }
+
+    function openExactValue(row, entry) {
+        exactValue.row = row
+        exactValue.title = entry.dialogTitle
+        exactValue.fieldLabel = entry.fieldLabel
+        exactValue.rangeText = entry.rangeText
+        exactValue.openWith(entry.valueText)
     }
 
     // A new visit starts with nothing to undo.
-    Component.onCompleted: ctrl.clearUndoHistory()
+    Component.onCompleted: PrintSettingsController.clearUndoHistory()
 
     Shortcut {
-        sequences: [StandardKey.Undo]
-        enabled: screen.ctrl.canUndo
-        onActivated: screen.ctrl.undo()
+        sequence: "Ctrl+Z"
+        enabled: PrintSettingsController.canUndo
+        onActivated: PrintSettingsController.undo()
     }
 
     LayoutEditorRowModel {
-        id: rows
+        id: rowModel
         section: screen.selectedSection
-        settings: screen.ctrl.settings
+        settings: PrintSettingsController.settings
     }
 
     header: ToolBar {
@@ -44,22 +51,21 @@ Page {
             spacing: 4
 
             ToolButton {
-                id: backButton
+                id: back
                 objectName: "backButton"
                 // Right to left, back points to the right.
-                contentItem: IconImage {
-                    source: "qrc:/qt/qml/Tessel/assets/icons/back.svg"
-                    sourceSize.width: 24
-                    sourceSize.height: 24
+                contentItem: Icon {
+                    name: "back"
+                    color: Theme.mutedIcon
                     fillMode: Image.Pad
                     mirror: true
-                    color: backButton.Material.foreground
                 }
-                ToolTip.visible: hovered
+                ToolTip.visible: hovered || visualFocus
                 ToolTip.delay: 400
                 ToolTip.text: "رجوع"
                 Accessible.name: "رجوع"
-                onClicked: App.navigator.back()
+                Accessible.onPressAction: back.clicked()
+                onClicked: Navigator.back()
             }
 
             Label {
@@ -72,49 +78,61 @@ Page {
             }
 
             ToolButton {
+                id: exportButton
                 objectName: "exportButton"
                 text: "تصدير"
                 icon.source: "qrc:/qt/qml/Tessel/assets/icons/download.svg"
+                icon.color: Theme.mutedIcon
                 display: AbstractButton.TextBesideIcon
-                ToolTip.visible: hovered
+                ToolTip.visible: hovered || visualFocus
                 ToolTip.delay: 400
                 ToolTip.text: "تصدير التخطيط إلى ملف"
                 Accessible.name: text
                 Accessible.description: ToolTip.text
+                Accessible.onPressAction: exportButton.clicked()
                 onClicked: exportDialog.open()
             }
 
             ToolButton {
+                id: importButton
                 objectName: "importButton"
                 text: "استيراد"
                 icon.source: "qrc:/qt/qml/Tessel/assets/icons/upload.svg"
+                icon.color: Theme.mutedIcon
                 display: AbstractButton.TextBesideIcon
-                ToolTip.visible: hovered
+                ToolTip.visible: hovered || visualFocus
                 ToolTip.delay: 400
                 ToolTip.text: "استيراد تخطيط من ملف"
                 Accessible.name: text
                 Accessible.description: ToolTip.text
+                Accessible.onPressAction: importButton.clicked()
                 onClicked: importDialog.open()
             }
 
             ToolButton {
+                id: undoButton
                 objectName: "undoButton"
                 icon.source: "qrc:/qt/qml/Tessel/assets/icons/undo.svg"
-                enabled: screen.ctrl.canUndo
-                ToolTip.visible: hovered
+                icon.color: Theme.mutedIcon
+                enabled: PrintSettingsController.canUndo
+                ToolTip.visible: hovered || visualFocus
                 ToolTip.delay: 400
                 ToolTip.text: "تراجع"
                 Accessible.name: "تراجع"
-                onClicked: screen.ctrl.undo()
+                Accessible.onPressAction: undoButton.clicked()
+                onClicked: PrintSettingsController.undo()
             }
 
             ToolButton {
+                id: resetButton
                 objectName: "resetButton"
                 icon.source: "qrc:/qt/qml/Tessel/assets/icons/restore.svg"
-                ToolTip.visible: hovered
+                icon.color: Theme.mutedIcon
+                ToolTip.visible: hovered || visualFocus
                 ToolTip.delay: 400
                 ToolTip.text: "إعادة تعيين"
                 Accessible.name: "إعادة تعيين"
+                Accessible.onPressAction: resetButton.clicked()
                 onClicked: screen.reset()
             }
         }
@@ -127,14 +145,14 @@ Page {
         LayoutSectionRail {
             objectName: "sectionRail"
             Layout.fillHeight: true
-            sections: rows.sections
+            sections: rowModel.sections
             selectedIndex: screen.selectedSection
-            language: screen.ctrl.previewLanguage
-            onSectionChosen: function (index) { screen.selectedSection = index }
-            onLanguageChosen: function (value) { screen.ctrl.setLanguage(value) }
+            language: PrintSettingsController.previewLanguage
+            onSectionChosen: index => screen.selectedSection = index
+            onLanguageChosen: value => PrintSettingsController.setLanguage(value)
         }
 
-        Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: "#E0E0E0" }
+        Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: Theme.divider }
 
         ScrollView {
             id: content
@@ -146,7 +164,7 @@ Page {
 
             ColumnLayout {
                 id: section
-                readonly property var sectionData: rows.sections[screen.selectedSection]
+                readonly property var sectionData: rowModel.sections[screen.selectedSection]
 
                 anchors.left: parent.left
                 anchors.leftMargin: 24
@@ -170,14 +188,13 @@ Page {
                     visible: text.length > 0
                     text: section.sectionData ? section.sectionData.subtitle : ""
                     font.pixelSize: 13
-                    color: "#757575"
+                    color: Theme.secondaryText
                     wrapMode: Text.Wrap
                 }
                 Item { Layout.preferredHeight: 20 }
 
                 Repeater {
-                    id: rowRepeater
-                    model: rows
+                    model: rowModel
 
                     delegate: ColumnLayout {
                         id: entry
@@ -208,7 +225,7 @@ Page {
                             visible: entry.heading.length > 0
                             spacing: 0
                             Item { Layout.preferredHeight: 24 }
-                            Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: "#E0E0E0" }
+                            Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.divider }
                             Item { Layout.preferredHeight: 8 }
                             Label {
                                 objectName: "switchesHeading"
@@ -220,51 +237,45 @@ Page {
                             Item { Layout.preferredHeight: 8 }
                         }
 
-                        Loader {
+                        // A row is either a setting or a switch; the other one stays hidden.
+                        SettingRow {
+                            objectName: visible ? "settingRow_" + entry.field : ""
                             Layout.fillWidth: true
-                            sourceComponent: entry.kind === "switch" ? switchRow : settingRow
+                            visible: entry.kind !== "switch"
+                            label: entry.label
+                            unit: entry.unit ?? ""
+                            minimum: entry.minimum ?? 0
+                            maximum: entry.maximum ?? 1
+                            divisions: entry.divisions ?? 1
+                            sliderPosition: entry.sliderPosition ?? 0
+                            valueText: entry.valueText ?? ""
+                            dialogTitle: entry.dialogTitle ?? ""
+                            onMoved: position => PrintSettingsController.updateSettings(rowModel.sliderChange(entry.index, position))
+                            // A drag is one step to undo.
+                            onDragStarted: PrintSettingsController.beginChange()
+                            onDragFinished: PrintSettingsController.endChange()
+                            onEditRequested: screen.openExactValue(entry.index, entry)
                         }
 
-                        Component {
-                            id: settingRow
-                            SettingRow {
-                                objectName: "settingRow_" + entry.field
-                                label: entry.label
-                                unit: entry.unit
-                                minimum: entry.minimum
-                                maximum: entry.maximum
-                                divisions: entry.divisions
-                                sliderPosition: entry.sliderPosition
-                                valueText: entry.valueText
-                                dialogTitle: entry.dialogTitle
-                                onMoved: function (position) {
-                                    screen.ctrl.updateSettings(rows.sliderChange(entry.index, position))
-                                }
-                                // A drag is one step to undo.
-                                onDragStarted: screen.ctrl.beginChange()
-                                onDragFinished: screen.ctrl.endChange()
-                                onEditRequested: screen.openExactValue(entry.index, entry)
+                        RowLayout {
+                            objectName: visible ? "switchRow_" + entry.field : ""
+                            Layout.fillWidth: true
+                            visible: entry.kind === "switch"
+                            // The barcode's rows, when shown, keep a little distance from its switch.
+                            Layout.bottomMargin: screen.selectedSection === 5 ? 16 : 0
+                            spacing: 12
+                            Label {
+                                Layout.fillWidth: true
+                                text: entry.label
+                                font.pixelSize: 14
                             }
-                        }
-
-                        Component {
-                            id: switchRow
-                            RowLayout {
-                                objectName: "switchRow_" + entry.field
-                                // The barcode's rows, when shown, keep a little distance from its switch.
-                                Layout.bottomMargin: screen.selectedSection === 5 ? 16 : 0
-                                spacing: 12
-                                Label {
-                                    Layout.fillWidth: true
-                                    text: entry.label
-                                    font.pixelSize: 14
-                                }
-                                Switch {
-                                    objectName: "switch_" + entry.field
-                                    checked: entry.value === true
-                                    Accessible.name: entry.label
-                                    onToggled: screen.ctrl.updateSettings(rows.switchChange(entry.index, checked))
-                                }
+                            Switch {
+                                id: toggle
+                                objectName: parent.visible ? "switch_" + entry.field : ""
+                                checked: entry.value === true
+                                Accessible.name: entry.label
+                                Accessible.onPressAction: toggle.toggle()
+                                onToggled: PrintSettingsController.updateSettings(rowModel.switchChange(entry.index, checked))
                             }
                         }
                     }
@@ -274,7 +285,7 @@ Page {
             }
         }
 
-        Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: "#E0E0E0" }
+        Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: Theme.divider }
 
         ColumnLayout {
             objectName: "previewPanel"
@@ -290,34 +301,34 @@ Page {
                 Layout.rightMargin: 8
                 spacing: 8
 
-                IconImage {
-                    source: "qrc:/qt/qml/Tessel/assets/icons/visibility.svg"
-                    sourceSize.width: 20
-                    sourceSize.height: 20
-                    color: "#616161"
+                Icon {
+                    name: "visibility"
+                    size: 20
+                    color: Theme.mutedIcon
                 }
                 Label {
                     Layout.fillWidth: true
                     text: "معاينة حية"
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
-                    color: "#424242"
+                    color: Theme.panelHeading
                     elide: Text.ElideRight
                 }
                 Label {
                     text: "الشكل الفعلي"
                     font.pixelSize: 12
-                    color: "#616161"
+                    color: Theme.mutedIcon
                 }
                 Switch {
                     id: realSwitch
                     objectName: "realRenderingSwitch"
                     Accessible.name: "الشكل الفعلي"
                     Accessible.description: "عرض الكرت كما سيُطبع بدل المخطط"
+                    Accessible.onPressAction: realSwitch.toggle()
                 }
             }
 
-            Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: "#E0E0E0" }
+            Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.divider }
 
             Item {
                 Layout.fillWidth: true
@@ -328,14 +339,14 @@ Page {
                     objectName: "livePreview"
                     anchors.fill: parent
                     anchors.margins: 16
-                    settings: screen.ctrl.settings
-                    language: screen.ctrl.previewLanguage
+                    settings: PrintSettingsController.settings
+                    language: PrintSettingsController.previewLanguage
                     realRendering: realSwitch.checked
                     Accessible.role: Accessible.Graphic
                     Accessible.name: realRendering ? "الكرت كما سيُطبع" : "معاينة حية للكرت"
                 }
 
-                Label {
+                ErrorLine {
                     objectName: "previewError"
                     anchors.left: parent.left
                     anchors.right: parent.right
@@ -343,30 +354,16 @@ Page {
                     anchors.margins: 16
                     visible: realSwitch.checked && text.length > 0
                     text: preview.renderError
-                    color: "#C62828"
                     font.pixelSize: 12
-                    wrapMode: Text.Wrap
-                    Accessible.role: Accessible.AlertMessage
-                    Accessible.name: text
                 }
             }
         }
     }
 
-    function openExactValue(row, entry) {
-        exactValue.row = row
-        exactValue.title = entry.dialogTitle
-        exactValue.fieldLabel = entry.fieldLabel
-        exactValue.rangeText = entry.rangeText
-        exactValue.openWith(entry.valueText)
-    }
-
     ExactValueDialog {
         id: exactValue
-        property int row: -1
-        filter: function (text) { return rows.filterInput(text) }
-        check: function (text) { return rows.exactValueCheck(exactValue.row, text) }
-        onSaved: function (change) { screen.ctrl.updateSettings(change) }
+        rows: rowModel
+        onSaved: change => PrintSettingsController.updateSettings(change)
     }
 
     // The platform's own file dialogs (Qt's widget dialog where the desktop has none).
@@ -378,7 +375,7 @@ Page {
         defaultSuffix: "json"
         nameFilters: ["تخطيط الكرت (*.json)"]
         folder: Platform.StandardPaths.writableLocation(Platform.StandardPaths.DocumentsLocation)
-        onAccepted: screen.ctrl.exportLayout(file)
+        onAccepted: PrintSettingsController.exportLayout(file)
     }
 
     Platform.FileDialog {
@@ -388,6 +385,6 @@ Page {
         fileMode: Platform.FileDialog.OpenFile
         nameFilters: ["تخطيط الكرت (*.json)", "كل الملفات (*)"]
         folder: Platform.StandardPaths.writableLocation(Platform.StandardPaths.DocumentsLocation)
-        onAccepted: screen.ctrl.importLayout(file)
+        onAccepted: PrintSettingsController.importLayout(file)
     }
 }
