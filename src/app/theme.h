@@ -30,6 +30,8 @@ class Theme : public QObject
     /// The grey of hints such as the empty detail area's.
     Q_PROPERTY(QColor hint MEMBER hint CONSTANT)
     Q_PROPERTY(QColor mutedIcon MEMBER mutedIcon CONSTANT)
+    /// Dark grey of panel headings, such as the layout editor's live preview.
+    Q_PROPERTY(QColor panelHeading MEMBER panelHeading CONSTANT)
     Q_PROPERTY(QColor divider MEMBER divider CONSTANT)
     Q_PROPERTY(QColor fieldBorder MEMBER fieldBorder CONSTANT)
     Q_PROPERTY(QColor rail MEMBER rail CONSTANT)
@@ -65,6 +67,7 @@ public:
     const QColor secondaryText{0x75, 0x75, 0x75};
     const QColor hint{0x9E, 0x9E, 0x9E};
     const QColor mutedIcon{0x61, 0x61, 0x61};
+    const QColor panelHeading{0x42, 0x42, 0x42};
     const QColor divider{0xE0, 0xE0, 0xE0};
     const QColor fieldBorder{0xBD, 0xBD, 0xBD};
     const QColor rail{0xFA, 0xFA, 0xFA};
