@@ -49,6 +49,15 @@ class Theme : public QObject
     Q_PROPERTY(QColor toastFailure MEMBER toastFailure CONSTANT)
     Q_PROPERTY(QColor toastInfo MEMBER toastInfo CONSTANT)
     Q_PROPERTY(QColor toastText MEMBER toastText CONSTANT)
+    /// The print preview: the light blue card-details box, the blue of the card and membership
+    /// numbers, the status chip's green and red, the orange of "frozen" and of the barcode
+    /// warning, the light grey behind the page.
+    Q_PROPERTY(QColor infoBox MEMBER infoBox CONSTANT)
+    Q_PROPERTY(QColor blueText MEMBER blueText CONSTANT)
+    Q_PROPERTY(QColor statusActive MEMBER statusActive CONSTANT)
+    Q_PROPERTY(QColor statusInactive MEMBER statusInactive CONSTANT)
+    Q_PROPERTY(QColor warning MEMBER warning CONSTANT)
+    Q_PROPERTY(QColor pageBackground MEMBER pageBackground CONSTANT)
 
 public:
     static constexpr auto kAppName = "Velmora Tessel Admin";
@@ -82,4 +91,10 @@ public:
     const QColor toastFailure{0xC6, 0x28, 0x28};
     const QColor toastInfo{0xEE, 0xEE, 0xEE};
     const QColor toastText{0xFF, 0xFF, 0xFF};
+    const QColor infoBox{0xE3, 0xF2, 0xFD};
+    const QColor blueText{0x15, 0x65, 0xC0};
+    const QColor statusActive{toastSuccess};
+    const QColor statusInactive{toastFailure};
+    const QColor warning{0xE6, 0x51, 0x00};
+    const QColor pageBackground{statusBar};
 };
