@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@ Q_MOC_INCLUDE("controllers/card_controller.h")
 class MemberInfoRow
 {
     Q_GADGET
+    QML_VALUE_TYPE(memberInfoRow)
     /// The grey label at the start of the line.
     Q_PROPERTY(QString label MEMBER label CONSTANT)
     /// The value at the end of the line.
@@ -40,6 +42,7 @@ public:
 class CardActionPrompt
 {
     Q_GADGET
+    QML_VALUE_TYPE(cardActionPrompt)
     Q_PROPERTY(QString title MEMBER title CONSTANT)
     /// The question, with the card number in it.
     Q_PROPERTY(QString message MEMBER message CONSTANT)
@@ -67,6 +70,8 @@ public:
 class MemberDetailController : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the home route")
     /// A member is shown.
     Q_PROPERTY(bool hasMember READ hasMember NOTIFY memberChanged)
     /// The member shown: the search record until the full record has arrived.
