@@ -8,7 +8,10 @@
 #include "core/utils/json_reader.h"
 #include "core/utils/logging.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QImageReader>
+#include <QUrlQuery>
 
 namespace {
 
@@ -34,6 +37,22 @@ QUrl stampedThumbnail(const ApiClient &api, qint64 memberId, const QString &toke
     QUrl url = api.thumbnailUrl(memberId, token);
     url.setQuery(url.query(QUrl::FullyEncoded) + QStringLiteral("&ts=%1").arg(lastStamp), QUrl::StrictMode);
     return url;
+}
+
+// A thumbnail larger than this on a side is no thumbnail and is not decoded.
+constexpr int kMaxThumbnailSide = 12000;
+
+QImage readThumbnail(QByteArray bytes)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // The server may keep a camera's orientation in the file instead of turning the pixels.
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || size.width() > kMaxThumbnailSide || size.height() > kMaxThumbnailSide)
+        return {};
+    return reader.read();
 }
 
 CardController *registeredCards()
@@ -152,6 +171,43 @@ void MemberDetailController::setPhotoUrl(const QUrl &url)
         return;
     m_photoUrl = url;
     Q_EMIT photoUrlChanged();
+    setPhoto({}, PhotoState::PhotoLoading);
+    if (!url.isEmpty())
+        QCoro::connect(loadPhoto(url, memberId()), this, [] { });
+}
+
+void MemberDetailController::setPhoto(QImage photo, PhotoState state)
+{
+    if (m_photoState == state && m_photo.isNull() && photo.isNull())
+        return;
+    m_photo = std::move(photo);
+    m_photoState = state;
+    Q_EMIT photoChanged();
+}
+
+QCoro::Task<void> MemberDetailController::loadPhoto(QUrl url, qint64 memberId)
+{
+    QPointer<MemberDetailController> self(this);
+    ApiClient &api = m_api;
+    QImage photo;
+    try {
+        // Through the program's client: its server, its certificates, and the request logger
+        // that masks the token in the address.
+        const ApiResponse response = co_await api.client().get(QStringLiteral("/users/%1/photo").arg(memberId),
+                                                               QUrlQuery(url));
+        photo = readThumbnail(response.bytes);
+        if (photo.isNull())
+            qCInfo(lcMembers) << "the photo of member" << memberId << "is not a picture that can be read";
+    } catch (const std::exception &e) {
+        // A member without a photo answers 404: the placeholder shows, which is no failure.
+        qCDebug(lcMembers) << "photo of member" << memberId << "not loaded:" << e.what();
+    }
+    if (!self || m_photoUrl != url)
+        co_return;
+    if (photo.isNull())
+        setPhoto({}, PhotoState::PhotoMissing);
+    else
+        setPhoto(std::move(photo), PhotoState::PhotoShown);
 }
 
 void MemberDetailController::setIsUploadingPhoto(bool value)

@@ -4,6 +4,7 @@
 #include "data/models/member_model.h"
 
 #include <QColor>
+#include <QImage>
 #include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QList>
@@ -90,6 +91,10 @@ class MemberDetailController : public QObject
     Q_PROPERTY(QString warningTitle READ warningTitle NOTIFY memberChanged)
     /// Address of the photo thumbnail; empty while there is none yet (the frame shows loading).
     Q_PROPERTY(QUrl photoUrl READ photoUrl NOTIFY photoUrlChanged)
+    /// The thumbnail loaded from photoUrl; a null image until it has arrived.
+    Q_PROPERTY(QImage photo READ photo NOTIFY photoChanged)
+    /// What the photo frame shows: loading, the photo, or the person placeholder.
+    Q_PROPERTY(PhotoState photoState READ photoState NOTIFY photoChanged)
     /// A photo upload is running.
     Q_PROPERTY(bool isUploadingPhoto READ isUploadingPhoto NOTIFY isUploadingPhotoChanged)
     /// The print data is being fetched (the screen shows a progress dialog that cannot be closed).
@@ -104,6 +109,9 @@ class MemberDetailController : public QObject
 public:
     enum class CardsState { Loading, Failed, Empty, Listed };
     Q_ENUM(CardsState)
+    // Missing: the member has no photo, or it could not be loaded or read.
+    enum class PhotoState { PhotoLoading, PhotoShown, PhotoMissing };
+    Q_ENUM(PhotoState)
     enum class CardAction { Delete, Disable, Reactivate };
     Q_ENUM(CardAction)
 
@@ -121,6 +129,8 @@ public:
     [[nodiscard]] int warningCount() const { return int(warnings().size()); }
     [[nodiscard]] QString warningTitle() const;
     [[nodiscard]] QUrl photoUrl() const { return m_photoUrl; }
+    [[nodiscard]] QImage photo() const { return m_photo; }
+    [[nodiscard]] PhotoState photoState() const { return m_photoState; }
     [[nodiscard]] bool isUploadingPhoto() const { return m_isUploadingPhoto; }
     [[nodiscard]] bool isFetchingPrintData() const { return m_isFetchingPrintData; }
     [[nodiscard]] CardController *cards() const { return m_cards; }
@@ -161,6 +171,7 @@ public:
 Q_SIGNALS:
     void memberChanged();
     void photoUrlChanged();
+    void photoChanged();
     void isUploadingPhotoChanged();
     void isFetchingPrintDataChanged();
     void cardsStateChanged();
@@ -174,6 +185,9 @@ private:
     QCoro::Task<void> loadFullDetail(quint64 generation, MemberModel shown);
     QCoro::Task<void> loadPhotoUrl(quint64 generation, qint64 memberId);
     QCoro::Task<void> refreshPhoto(quint64 generation, qint64 memberId);
+    // Loads the thumbnail at `url`, the photo frame's picture; only the newest address counts.
+    QCoro::Task<void> loadPhoto(QUrl url, qint64 memberId);
+    void setPhoto(QImage photo, PhotoState state);
     void setMember(std::optional<MemberModel> member);
     void setPhotoUrl(const QUrl &url);
     void setIsUploadingPhoto(bool value);
@@ -188,6 +202,8 @@ private:
 
     std::optional<MemberModel> m_member;
     QUrl m_photoUrl;
+    QImage m_photo;
+    PhotoState m_photoState = PhotoState::PhotoLoading;
     bool m_isUploadingPhoto = false;
     bool m_isFetchingPrintData = false;
     CardsState m_cardsState = CardsState::Empty;

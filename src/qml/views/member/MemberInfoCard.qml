@@ -35,7 +35,7 @@ Pane {
             id: photo
             objectName: "memberPhotoFrame"
             Layout.alignment: Qt.AlignTop
-            source: card.detail.photoSource
+            detail: card.detail
             canEdit: CardController.canEditPhoto
             onEditRequested: card.editPhotoRequested()
         }

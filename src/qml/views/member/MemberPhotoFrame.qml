@@ -4,16 +4,15 @@ import Tessel.Core
 import Tessel
 
 // The member's photo, 80 x 100 with rounded corners, scaled to cover the frame. A grey box with a
-// small progress ring while there is no address yet or the picture loads, a grey person when it
-// cannot be loaded; the camera button in the bottom right corner when the admin may replace it.
+// small progress ring while there is no address yet or the picture loads, a grey person when he
+// has none or it cannot be loaded; the camera button in the bottom right corner when the admin
+// may replace it.
 Item {
     id: frame
 
-    // The picture's image source; empty while there is none yet.
-    property url source
+    required property MemberDetailController detail
     property bool canEdit: false
-    // The picture drawn in the frame (pixels a test can compare).
-    readonly property bool photoShown: photo.status === Image.Ready && source.toString().length > 0
+    readonly property bool photoShown: detail.photoState === MemberDetailController.PhotoShown
 
     signal editRequested()
 
@@ -31,38 +30,29 @@ Item {
             width: 28
             height: 28
             padding: 0
-            visible: photo.status !== Image.Ready && photo.status !== Image.Error
+            visible: frame.detail.photoState === MemberDetailController.PhotoLoading
             running: visible
             Accessible.name: "جارٍ تحميل الصورة"
         }
         Icon {
             objectName: "memberPhotoPlaceholder"
             anchors.centerIn: parent
-            visible: photo.status === Image.Error
+            visible: frame.detail.photoState === MemberDetailController.PhotoMissing
             name: "person"
             size: 48
             color: Theme.hint
         }
     }
 
-    Image {
+    PhotoView {
         id: photo
         objectName: "memberPhoto"
         anchors.fill: parent
-        source: frame.source
-        visible: status === Image.Ready
-        fillMode: Image.PreserveAspectCrop
-        asynchronous: true
-        // Every address is new (it carries a time stamp); there is nothing to reuse.
-        cache: false
-        smooth: true
+        visible: frame.photoShown
+        image: frame.detail.photo
+        radius: 8
         Accessible.role: Accessible.Graphic
         Accessible.name: "صورة العضو"
-    }
-
-    RoundedCorners {
-        anchors.fill: parent
-        radius: 8
     }
 
     AbstractButton {
