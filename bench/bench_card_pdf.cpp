@@ -1,8 +1,10 @@
 // Cost of one card document as the preview and the print path ask for it: the default layout,
 // a 1 MB JPEG photo and the barcode on, through PrintSettingsController::generateCardPdf on the
-// calling thread. Also the command-line renderer as a whole process.
+// calling thread (the document is made anew every time; the photo's check is remembered for the
+// same bytes). Also the photo check alone and the command-line renderer as a whole process.
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
+#include "printing/photo_check.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,6 +93,18 @@ void BM_generateCardPdf(benchmark::State &state)
     state.counters["photo_bytes"] = double(data.photoBytes.size());
 }
 BENCHMARK(BM_generateCardPdf)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+// The structural check a photo gets the first time its bytes are seen (markers to the end, no
+// pixel decoded); later cards with the same bytes reuse its result.
+void BM_inspectPhoto(benchmark::State &state)
+{
+    const QByteArray photo = megabyteJpeg();
+    for (auto _ : state) {
+        const PhotoInspection inspection = inspectPhoto(photo);
+        benchmark::DoNotOptimize(inspection.verdict);
+    }
+}
+BENCHMARK(BM_inspectPhoto)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 // The renderer as a process: start-up, font loading, generation and writing the file.
 void BM_cardToolProcess(benchmark::State &state)

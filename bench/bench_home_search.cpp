@@ -1,11 +1,15 @@
 // Time from the admin pressing Enter in the home screen's search field to the first frame that
 // shows the result list, against the server stand-in on loopback (HTTPS, its own certificate),
 // with the real screen and controllers. Also the part of it spent waiting for the server (Enter
-// to the results arriving in the controller), so a slow frame can be told from a slow server.
+// to the results arriving in the controller), so a slow frame can be told from a slow server,
+// and the time until every row's round thumbnail has been fetched, cut and shown (each run
+// under a new token, with the thumbnails of the last run forgotten).
 //
 // Run under a display (xvfb-run -a bench_home_search). Prints median and spread in milliseconds.
-#include "app/network_access_factory.h"
-#include "app/qml_types.h"
+#include "app/icon_provider.h"
+#include "app/member_thumbnail_provider.h"
+#include "app/service_registry.h"
+#include "controllers/auth_controller.h"
 #include "controllers/home_controller.h"
 #include "controllers/member_search_controller.h"
 #include "controllers/version_check_controller.h"
@@ -15,74 +19,28 @@
 
 #include <QApplication>
 #include <QCoroTask>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QQmlAbstractUrlInterceptor>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
+
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
+Q_IMPORT_QML_PLUGIN(TesselPlugin)
+Q_IMPORT_QML_PLUGIN(Tessel_CorePlugin)
+
 namespace {
 
 constexpr int kWarmUp = 3;
 constexpr int kRuns = 40;
-
-// The screens' module is linked into the program, not into benchmarks: the bench lays the same
-// QML files and icons out as a module in a temporary folder and sends the screens' resource
-// addresses there.
-class ModuleFolder : public QQmlAbstractUrlInterceptor
-{
-public:
-    bool create()
-    {
-        if (!m_dir.isValid())
-            return false;
-        const QDir source(QStringLiteral(TESSEL_SOURCE_DIR));
-        QDir module(m_dir.path());
-        module.mkpath(QStringLiteral("Tessel/assets/icons"));
-        QString qmldir = QStringLiteral("module Tessel\n");
-        for (const QString &folder : {QStringLiteral("src/qml/components"), QStringLiteral("src/qml/views/home")}) {
-            const QDir from(source.filePath(folder));
-            for (const QString &file : from.entryList({QStringLiteral("*.qml")}, QDir::Files)) {
-                if (!QFile::copy(from.filePath(file), module.filePath(QStringLiteral("Tessel/") + file)))
-                    return false;
-                qmldir += file.chopped(4) + QStringLiteral(" 1.0 ") + file + QLatin1Char('\n');
-            }
-        }
-        const QDir icons(source.filePath(QStringLiteral("assets/icons")));
-        for (const QString &file : icons.entryList(QDir::Files))
-            QFile::copy(icons.filePath(file), module.filePath(QStringLiteral("Tessel/assets/icons/") + file));
-        QFile out(module.filePath(QStringLiteral("Tessel/qmldir")));
-        if (!out.open(QIODevice::WriteOnly))
-            return false;
-        out.write(qmldir.toUtf8());
-        return true;
-    }
-
-    [[nodiscard]] QString path() const { return m_dir.path(); }
-
-    QUrl intercept(const QUrl &url, DataType) override
-    {
-        static const QString prefix = QStringLiteral("qrc:/qt/qml/Tessel/");
-        const QString text = url.toString();
-        if (!text.startsWith(prefix))
-            return url;
-        return QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("Tessel/") + text.mid(prefix.size())));
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 struct Stats
 {
@@ -134,17 +92,12 @@ int main(int argc, char *argv[])
     config.caCertificateFile = server.caCertificateFile();
     QCoro::waitFor(api.init(config));
 
-    ModuleFolder module;
-    if (!module.create()) {
-        std::fprintf(stderr, "could not lay out the screens' module\n");
-        return 1;
-    }
-    QTemporaryDir imageCache;
-    registerQmlTypes();
+    // The process-wide controller the screen reaches as a singleton.
+    ServiceRegistry::instance().put(std::make_unique<AuthController>(api));
     QQmlEngine engine;
-    engine.addImportPath(module.path());
-    engine.addUrlInterceptor(&module);
-    engine.setNetworkAccessManagerFactory(new NetworkAccessFactory(config.extraCaCertificates(), imageCache.path()));
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.addImageProvider(QString::fromLatin1(MemberThumbnailProvider::kProviderId), new MemberThumbnailProvider(api));
+    engine.addImageProvider(QString::fromLatin1(IconProvider::kProviderId), new IconProvider);
 
     MemberSearchController search(api);
     search.onInit();
@@ -152,7 +105,7 @@ int main(int argc, char *argv[])
     VersionCheckController version(api, VersionCheckController::buildVersionInfo());
     version.onInit();
 
-    QQmlComponent component(&engine, QUrl::fromLocalFile(module.path() + QStringLiteral("/Tessel/HomeScreen.qml")));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessel/qml/views/home/HomeScreen.qml")));
     std::unique_ptr<QObject> object(component.createWithInitialProperties(
         {{QStringLiteral("search"), QVariant::fromValue(&search)},
          {QStringLiteral("home"), QVariant::fromValue(&home)},
@@ -179,7 +132,7 @@ int main(int argc, char *argv[])
     field->forceActiveFocus();
 
     const QStringList queries{QStringLiteral("محمد"), QStringLiteral("أحمد"), QStringLiteral("علي"), QStringLiteral("حسن")};
-    std::vector<double> drawn, answered;
+    std::vector<double> drawn, answered, thumbnails;
     QElapsedTimer clock;
     bool armed = false;
     double answeredAt = -1;
@@ -199,8 +152,23 @@ int main(int argc, char *argv[])
         }
     });
 
+    // Every photo of the rows made so far has finished, either way.
+    const auto thumbnailsSettled = [&] {
+        const auto photos = screen->findChildren<QQuickItem *>(QStringLiteral("avatarPhoto"));
+        return !photos.isEmpty() && std::all_of(photos.begin(), photos.end(), [](QQuickItem *photo) {
+            const int status = photo->property("status").toInt();
+            return status == 1 /* Ready */ || status == 3 /* Error */;
+        });
+    };
+
     int rows = 0;
     for (int run = 0; run < kWarmUp + kRuns; ++run) {
+        // A new session each run: new thumbnail addresses, and nothing held from the last one.
+        const QString token = server.loginTokens().first;
+        QCoro::waitFor(api.setTokens(token));
+        if (!QTest::qWaitFor([&] { return search.token() == token; }, 5000))
+            return 1;
+        MemberThumbnailProvider::clearCache();
         field->setProperty("text", queries.at(run % queries.size()));
         QTest::qWait(30); // let the field's own redraw pass
         answeredAt = drawnAt = -1;
@@ -211,10 +179,16 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "run %d: the list was not drawn (%s)\n", run, qPrintable(search.error()));
             return 1;
         }
+        if (!QTest::qWaitFor(thumbnailsSettled, 30000)) {
+            std::fprintf(stderr, "run %d: the thumbnails did not all arrive\n", run);
+            return 1;
+        }
+        const double settledAt = double(clock.nsecsElapsed()) / 1e6;
         rows = int(search.members().size());
         if (run >= kWarmUp) {
             drawn.push_back(drawnAt);
             answered.push_back(answeredAt);
+            thumbnails.push_back(settledAt);
         }
     }
 
@@ -226,5 +200,6 @@ int main(int argc, char *argv[])
     for (size_t i = 0; i < drawn.size(); ++i)
         drawing[i] = drawn[i] - answered[i];
     print("results -> list drawn", stats(drawing));
+    print("Enter -> every thumbnail shown", stats(thumbnails));
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "database.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <sqlite3.h>
 
 namespace {
@@ -19,6 +22,13 @@ Database::~Database()
 
 void Database::open(const QString &path)
 {
+    // The file holds password hashes and token digests: made readable by its owner alone before
+    // SQLite fills it (SQLite gives its journal files the same permissions).
+    if (path != QStringLiteral(":memory:") && !path.startsWith(QStringLiteral("file:")) && !QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+            throw DatabaseError("cannot create database file: " + file.errorString().toStdString());
+    }
     const QByteArray utf8 = path.toUtf8();
     if (sqlite3_open_v2(utf8.constData(), &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr)

@@ -469,22 +469,42 @@ bool seedDemoDataIfEmpty(Database &db, int memberCount)
 
 void setDemoAdminPasswords(Database &db, const ServerOptions &options)
 {
-    // The slow hashes run side by side: start-up time matters to every test that starts a server.
-    std::array<std::future<QString>, 3> hashes{
-        std::async(std::launch::async, hashPassword, options.adminPassword),
-        std::async(std::launch::async, hashPassword, options.printerPassword),
-        std::async(std::launch::async, hashPassword, options.clerkPassword)};
+    const std::array<QString, 3> passwords{options.adminPassword, options.printerPassword, options.clerkPassword};
+    std::array<QString, 3> stored;
+    for (size_t i = 0; i < kDemoAdmins.size(); ++i) {
+        Query query(db, "SELECT password_hash FROM admins WHERE username = ?", {QString::fromLatin1(kDemoAdmins[i].username)});
+        if (query.next())
+            stored[i] = query.text(0);
+    }
+    // A password that still matches keeps its hash; any other gets a new one. The slow hashes run
+    // side by side: start-up time matters to every test that starts a server.
+    std::array<std::future<std::optional<QString>>, 3> hashes;
+    for (size_t i = 0; i < kDemoAdmins.size(); ++i) {
+        hashes[i] = std::async(std::launch::async, [password = passwords[i], current = stored[i]]() -> std::optional<QString> {
+            if (!current.isEmpty() && verifyPassword(password, current))
+                return std::nullopt;
+            return hashPassword(password);
+        });
+    }
     Transaction transaction(db);
     for (size_t i = 0; i < kDemoAdmins.size(); ++i) {
         const DemoAdmin &admin = kDemoAdmins[i];
-        const QString hash = hashes[i].get();
+        const std::optional<QString> hash = hashes[i].get();
+        if (!hash)
+            continue;
         Query(db,
               "INSERT INTO admins (username, f_name, s_name, is_super, permissions, status, password_hash) "
               "VALUES (?, ?, ?, ?, ?, 'active', ?) "
               "ON CONFLICT(username) DO UPDATE SET password_hash = excluded.password_hash",
               {QString::fromLatin1(admin.username), ar(admin.fName), ar(admin.sName),
-               std::int64_t(admin.isSuper ? 1 : 0), QString::fromLatin1(admin.permissions), hash})
+               std::int64_t(admin.isSuper ? 1 : 0), QString::fromLatin1(admin.permissions), *hash})
             .run();
+        // A changed password ends every session of that admin, as a password change should: a
+        // token taken with the old password does not outlive it.
+        if (!stored[i].isEmpty())
+            Query(db, "DELETE FROM tokens WHERE admin_id = (SELECT id FROM admins WHERE username = ?)",
+                  {QString::fromLatin1(admin.username)})
+                .run();
     }
     transaction.commit();
 }

@@ -9,5 +9,5 @@ class Database;
 bool seedDemoDataIfEmpty(Database &db, int memberCount);
 
 // Creates the three demo admins when missing and sets their passwords from the options, so the
-// configured passwords always hold.
+// configured passwords always hold. An admin whose password changes loses every token he holds.
 void setDemoAdminPasswords(Database &db, const ServerOptions &options);

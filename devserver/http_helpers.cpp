@@ -96,8 +96,7 @@ QString formField(const httplib::Request &req, const std::string &name)
         const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(req.body));
         return document.object().value(QString::fromStdString(name)).toString();
     }
-    if (req.has_param(name))
-        return QString::fromStdString(req.get_param_value(name));
+    // Never from the query: a password there ends up in logs and browser histories.
     // Form bodies: '+' is a space there, percent escapes are UTF-8.
     QByteArray body = QByteArray::fromStdString(req.body);
     body.replace('+', ' ');

@@ -50,7 +50,8 @@ QJsonObject jsonObjectBody(const httplib::Request &req);
 QString queryText(const httplib::Request &req, const std::string &name);
 std::int64_t queryInteger(const httplib::Request &req, const std::string &name, std::int64_t fallback,
                           std::int64_t minimum, std::int64_t maximum, ValidationErrors &errors);
-// Form field from an application/x-www-form-urlencoded body (or, leniently, a JSON body).
+// Form field from an application/x-www-form-urlencoded body (or, leniently, a JSON body); never
+// from the query string.
 QString formField(const httplib::Request &req, const std::string &name);
 // Decimal id from a path match; ids that are not representable are simply unknown (404).
 std::int64_t pathId(const httplib::Request &req, int group, const QString &notFoundDetail);

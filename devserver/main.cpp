@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr size_t kMaxRequestBytes = 16 * 1024 * 1024;
-
 httplib::Server *g_server = nullptr;
 
 void stopOnSignal(int)
@@ -87,7 +85,8 @@ int main(int argc, char *argv[])
     server->set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request &, httplib::Response &res) {
             // Statuses httplib sets itself (413, 414, 400) come without a body; give them one.
-            if (!res.body.empty())
+            // An answer already made (a body, or one written by a provider) is left alone.
+            if (!res.body.empty() || res.has_header("Content-Type"))
                 return httplib::Server::HandlerResponse::Unhandled;
             sendDetail(res, res.status, defaultDetailForStatus(res.status));
             return httplib::Server::HandlerResponse::Handled;

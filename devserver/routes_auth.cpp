@@ -75,9 +75,9 @@ void refresh(ServerContext &ctx, const httplib::Request &req, httplib::Response 
 void registerAuthRoutes(httplib::Server &server, ServerContext &ctx)
 {
     server.Post("/api/v1/admin/auth/login",
-                apiRoute(ctx, [&ctx](const httplib::Request &req, httplib::Response &res) { login(ctx, req, res); }));
+                bodyRoute(apiRoute(ctx, [&ctx](const httplib::Request &req, httplib::Response &res) { login(ctx, req, res); })));
     server.Post("/api/v1/admin/auth/refresh",
-                apiRoute(ctx, [&ctx](const httplib::Request &req, httplib::Response &res) { refresh(ctx, req, res); }));
+                bodyRoute(apiRoute(ctx, [&ctx](const httplib::Request &req, httplib::Response &res) { refresh(ctx, req, res); })));
     server.Get("/api/v1/admin/auth/me", apiRoute(ctx, [&ctx](const httplib::Request &req, httplib::Response &res) {
                    auto lock = ctx.db.lock();
                    sendJson(res, 200, requireAdmin(ctx, req).toJson());

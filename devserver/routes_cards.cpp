@@ -160,31 +160,18 @@ void printData(ServerContext &ctx, const httplib::Request &req, httplib::Respons
              });
 }
 
-// A PUT without a body may come without Content-Length (Qt sends none for an empty custom
-// request); httplib would refuse that with 400 before routing, so these routes read any body
-// themselves and ignore it.
-httplib::Server::HandlerWithContentReader bodylessRoute(httplib::Server::Handler handler)
-{
-    return [handler = std::move(handler)](const httplib::Request &req, httplib::Response &res,
-                                          const httplib::ContentReader &reader) {
-        if (req.has_header("Content-Length") || req.get_header_value("Transfer-Encoding") == "chunked")
-            reader([](const char *, size_t) { return true; });
-        handler(req, res);
-    };
-}
-
 } // namespace
 
 void registerCardRoutes(httplib::Server &server, ServerContext &ctx)
 {
     server.Get("/api/v1/cards", apiRoute(ctx, [&ctx](const auto &req, auto &res) { listCards(ctx, req, res); }));
-    server.Post("/api/v1/cards", apiRoute(ctx, [&ctx](const auto &req, auto &res) { addCard(ctx, req, res); }));
+    server.Post("/api/v1/cards", bodyRoute(apiRoute(ctx, [&ctx](const auto &req, auto &res) { addCard(ctx, req, res); })));
     server.Delete(R"(/api/v1/cards/(\d+))",
-                  apiRoute(ctx, [&ctx](const auto &req, auto &res) { deleteCard(ctx, req, res); }));
-    server.Put(R"(/api/v1/cards/(\d+)/disable)", bodylessRoute(apiRoute(ctx, [&ctx](const auto &req, auto &res) {
+                  bodyRoute(apiRoute(ctx, [&ctx](const auto &req, auto &res) { deleteCard(ctx, req, res); })));
+    server.Put(R"(/api/v1/cards/(\d+)/disable)", bodyRoute(apiRoute(ctx, [&ctx](const auto &req, auto &res) {
                    setCardStatus(ctx, req, res, QStringLiteral("cards_disable"), QStringLiteral("disabled"));
                })));
-    server.Put(R"(/api/v1/cards/(\d+)/reactivate)", bodylessRoute(apiRoute(ctx, [&ctx](const auto &req, auto &res) {
+    server.Put(R"(/api/v1/cards/(\d+)/reactivate)", bodyRoute(apiRoute(ctx, [&ctx](const auto &req, auto &res) {
                    setCardStatus(ctx, req, res, QStringLiteral("cards_reactivate"), QStringLiteral("active"));
                })));
     server.Get(R"(/api/v1/cards/print/(\d+))",

@@ -47,14 +47,14 @@ const QJsonObject kOk{{QStringLiteral("ok"), true}};
 
 void registerControlRoutes(httplib::Server &server, ServerContext &ctx)
 {
-    server.Post("/__control/reset", controlRoute(ctx, [&ctx](const httplib::Request &, httplib::Response &res) {
+    server.Post("/__control/reset", bodyRoute(controlRoute(ctx, [&ctx](const httplib::Request &, httplib::Response &res) {
                     ctx.control.reset();
                     sendJson(res, 200, kOk);
-                }));
+                })));
     server.Get("/__control/requests", controlRoute(ctx, [&ctx](const httplib::Request &, httplib::Response &res) {
                    sendJson(res, 200, ctx.control.counts());
                }));
-    server.Post("/__control/fail", controlRoute(ctx, [&ctx](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/__control/fail", bodyRoute(controlRoute(ctx, [&ctx](const httplib::Request &req, httplib::Response &res) {
                     const QJsonObject body = jsonObjectBody(req);
                     ValidationErrors errors;
                     const QJsonValue method = body.value(QStringLiteral("method"));
@@ -74,8 +74,8 @@ void registerControlRoutes(httplib::Server &server, ServerContext &ctx)
                         : QJsonValue(QJsonObject{{QStringLiteral("detail"), QStringLiteral("injected")}});
                     ctx.control.addFault(method.toString().toUpper(), path.toString(), count, status, answer);
                     sendJson(res, 200, kOk);
-                }));
-    server.Post("/__control/latency", controlRoute(ctx, [&ctx](const httplib::Request &req, httplib::Response &res) {
+                })));
+    server.Post("/__control/latency", bodyRoute(controlRoute(ctx, [&ctx](const httplib::Request &req, httplib::Response &res) {
                     const QJsonObject body = jsonObjectBody(req);
                     ValidationErrors errors;
                     const int ms = intField(body, QStringLiteral("ms"), 0, 0, 600000, errors);
@@ -86,11 +86,10 @@ void registerControlRoutes(httplib::Server &server, ServerContext &ctx)
                     errors.throwIfAny();
                     ctx.control.setLatency(ms, path.toString());
                     sendJson(res, 200, kOk);
-                }));
-    server.Post("/__control/expire-tokens",
-                controlRoute(ctx, [&ctx](const httplib::Request &, httplib::Response &res) {
+                })));
+    server.Post("/__control/expire-tokens", bodyRoute(controlRoute(ctx, [&ctx](const httplib::Request &, httplib::Response &res) {
                     auto lock = ctx.db.lock();
                     ctx.tokens.expireAllAccessTokens();
                     sendJson(res, 200, kOk);
-                }));
+                })));
 }

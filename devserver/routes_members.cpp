@@ -3,6 +3,7 @@
 #include "http_helpers.h"
 #include "member_json.h"
 #include "photos.h"
+#include "printing/photo_check.h"
 #include "search_text.h"
 #include "server_context.h"
 
@@ -82,8 +83,9 @@ void getPhoto(ServerContext &ctx, const httplib::Request &req, httplib::Response
     QString initials;
     {
         auto lock = ctx.db.lock();
-        // Image views cannot send headers, so the photo also accepts the token in the query.
-        requireAdmin(ctx, req, TokenSource::HeaderOrQuery);
+        // Image views cannot send headers, so the thumbnail (and only the thumbnail: the token in
+        // an address ends up in caches and logs) also takes the token from the query.
+        requireAdmin(ctx, req, thumbnail ? TokenSource::HeaderOrQuery : TokenSource::HeaderOnly);
         Query member(ctx.db, "SELECT photo_orientation, f_name_en, s_name_en FROM members WHERE id = ?", {id});
         if (!member.next())
             throw HttpError(404, kMemberNotFound);
@@ -132,7 +134,27 @@ void uploadPhoto(ServerContext &ctx, const httplib::Request &req, httplib::Respo
     const httplib::MultipartFormData file = req.get_file_value("photo");
     if (qsizetype(file.content.size()) > kMaxPhotoBytes)
         throw HttpError(413, QStringLiteral("حجم الصورة أكبر من الحد المسموح به (10 ميجابايت)"));
-    const QByteArray stored = storedPhotoFromUpload(QByteArray::fromStdString(file.content));
+    const QByteArray uploaded = QByteArray::fromStdString(file.content);
+    // Checked by its structure before anything decodes it: a cut file would be stored as a half
+    // picture, and a small file claiming a huge size would take the memory of that size.
+    const PhotoInspection inspection = inspectPhoto(uploaded);
+    if (inspection.verdict == PhotoInspection::Verdict::Incomplete
+        || inspection.verdict == PhotoInspection::Verdict::TooLarge) {
+        ValidationErrors errors;
+        if (inspection.verdict == PhotoInspection::Verdict::Incomplete)
+            errors.add(QJsonArray{QStringLiteral("body"), QStringLiteral("photo")},
+                       QStringLiteral("الصورة المرفوعة ناقصة: بيانات الملف غير مكتملة"),
+                       QStringLiteral("value_error.image.incomplete"));
+        else
+            errors.add(QJsonArray{QStringLiteral("body"), QStringLiteral("photo")},
+                       QStringLiteral("الصورة المرفوعة أكبر من المسموح: %1 × %2 بكسل، والحد %3 بكسل لكل ضلع")
+                           .arg(inspection.storedSize.width())
+                           .arg(inspection.storedSize.height())
+                           .arg(kMaxPhotoSidePx),
+                       QStringLiteral("value_error.image.too_large"));
+        errors.throwIfAny();
+    }
+    const QByteArray stored = inspection.ok() ? storedPhotoFromUpload(uploaded) : QByteArray();
     const QByteArray small = stored.isEmpty() ? QByteArray() : makeThumbnail(stored);
     if (small.isEmpty()) {
         ValidationErrors errors;
@@ -161,5 +183,5 @@ void registerMemberRoutes(httplib::Server &server, ServerContext &ctx)
     server.Get(R"(/api/v1/users/(\d+)/photo)",
                apiRoute(ctx, [&ctx](const auto &req, auto &res) { getPhoto(ctx, req, res); }));
     server.Post(R"(/api/v1/users/(\d+)/photo)",
-                apiRoute(ctx, [&ctx](const auto &req, auto &res) { uploadPhoto(ctx, req, res); }));
+                bodyRoute(apiRoute(ctx, [&ctx](const auto &req, auto &res) { uploadPhoto(ctx, req, res); })));
 }

@@ -29,6 +29,13 @@ using RouteHandler = std::function<void(const httplib::Request &, httplib::Respo
 // handler, with HttpError and any other exception turned into a JSON answer.
 httplib::Server::Handler apiRoute(ServerContext &ctx, RouteHandler handler);
 
+// Wraps a handler for a request that may carry a body (POST, PUT, PATCH, DELETE): reads the body
+// itself, at most kMaxRequestBytes whether it comes with a length or in chunks, and answers 413
+// and ends the connection as soon as it grows past that, without reading the rest. The handler
+// sees the body in req.body, or the uploaded parts in req.files.
+httplib::Server::HandlerWithContentReader bodyRoute(httplib::Server::Handler handler);
+
+inline constexpr size_t kMaxRequestBytes = 16 * 1024 * 1024;
 inline constexpr const char *kApiPrefix = "/api/v1";
 
 void registerAuthRoutes(httplib::Server &server, ServerContext &ctx);

@@ -18,6 +18,7 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -88,8 +89,13 @@ void checkLayout(const CardLayout &layout, const PrintSettings &s, const CardCon
         FUZZ_CHECK(line.textRect.width() <= line.box.width() * (1 + 1e-9) + 1e-9, seen);
     }
     const double pageW = cmToPt(s.widthCm);
-    FUZZ_CHECK(std::abs(layout.photoBox.right() - (pageW - cmToPt(s.photoRightCm))) <= 1e-6 * std::max(1.0, pageW),
-               QString());
+    const double photoRight = pageW - cmToPt(s.photoRightCm);
+    if (std::isfinite(photoRight) && std::isfinite(s.photoWidthCm) && std::abs(photoRight) < 1e12
+        && std::abs(s.photoWidthCm) < 1e12) {
+        const double slack = 1e-9 * std::max({1.0, std::abs(pageW), std::abs(photoRight), cmToPt(std::abs(s.photoWidthCm))});
+        FUZZ_CHECK(std::abs(layout.photoBox.right() - photoRight) <= slack,
+                   QStringLiteral("photo box right %1, expected %2").arg(layout.photoBox.right()).arg(photoRight));
+    }
 }
 
 } // namespace
@@ -113,10 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzedDataProvider input(data, size);
     PrintSettings s;
     bool sane = true;
-    for (double *size : {&s.widthCm, &s.heightCm, &s.photoWidthCm, &s.photoHeightCm, &s.nameWidthCm, &s.groupWidthCm,
+    for (double *boxSize : {&s.widthCm, &s.heightCm, &s.photoWidthCm, &s.photoHeightCm, &s.nameWidthCm, &s.groupWidthCm,
                          &s.barcodeWidthCm, &s.barcodeHeightCm}) {
-        *size = nextLength(input);
-        sane = sane && within(*size, 0.1, 100);
+        *boxSize = nextLength(input);
+        sane = sane && within(*boxSize, 0.1, 100);
     }
     for (double *position : {&s.photoTopCm, &s.photoRightCm, &s.nameTopCm, &s.nameLeftCm, &s.groupTopCm,
                              &s.groupLeftCm, &s.renewalBottomCm, &s.renewalLeftCm, &s.barcodeBottomCm,

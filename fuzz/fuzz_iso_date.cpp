@@ -50,8 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!when)
         return 0; // a local time that cannot be placed at all (outside the zone's data)
     FUZZ_CHECK(when->isValid(), text);
-    const bool zoned = when->timeSpec() == Qt::UTC;
-    FUZZ_CHECK(zoned || when->timeSpec() == Qt::LocalTime, text);
+    // A value with a zone comes back in UTC (as a time zone, not Qt::UTC), one without as local time.
+    const bool zoned = when->timeSpec() != Qt::LocalTime;
+    FUZZ_CHECK(!zoned || (when->timeSpec() == Qt::TimeZone && when->offsetFromUtc() == 0), text);
     // A zoned value is dated by UTC, a local one as written (a skipped hour only moves the time).
     FUZZ_CHECK(when->date() == *day, QStringLiteral("%1: %2 vs %3").arg(text, when->toString(Qt::ISODateWithMs),
                                                                         day->toString(Qt::ISODate)));

@@ -1,5 +1,5 @@
 // The version comparison from arbitrary pairs and triples of texts. For every input:
-//  - a readable version is made of ASCII digits, dots and plus signs only;
+//  - a readable version is made of ASCII digits, dots and one plus sign (up to a second plus);
 //  - written again as A.B.C+N it reads as the same version;
 //  - between readable versions "newer" is a strict order: never newer than itself, never both
 //    ways, transitive, and two versions that are neither are the same version;
@@ -27,7 +27,9 @@ void checkOne(const QString &text)
     const auto version = parseVersion(text);
     if (!version)
         return;
-    for (const QChar c : text)
+    // Up to a second "+" (after which anything is ignored, as the format allows).
+    const QString read = text.section(QLatin1Char('+'), 0, 1);
+    for (const QChar c : read)
         FUZZ_CHECK((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char('+'), text);
     FUZZ_CHECK(parseVersion(written(*version)) == version, text + QStringLiteral(" -> ") + written(*version));
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs clang-tidy with the checks of .clang-tidy over our own sources (src/, tools/, devserver/)
-# using build/compile_commands.json, two files at a time. Prints every finding and a count per
+# using build/compile_commands.json, two files at a time (TESSEL_TIDY_JOBS). Prints every finding and a count per
 # check at the end; exits non-zero when there is any finding.
 #
 #   bash scripts/clang-tidy.sh [file regex]      e.g. bash scripts/clang-tidy.sh 'src/core/'
@@ -12,10 +12,9 @@ build=${TESSEL_TIDY_BUILD:-build}
 if [[ ! -f $build/compile_commands.json ]]; then
   bash scripts/configure.sh
 fi
-# The sources include moc output and Qt's generated registration code; make that, not the rest.
-generated=$(ninja -C "$build" -t targets all | sed -n 's/^\([^:]*_autogen\): .*/\1/p' | grep -v '/' | sort -u)
-# shellcheck disable=SC2086
-cmake --build "$build" -j2 --target $generated >/dev/null
+# api_client.cpp includes its moc output; the rest needs nothing generated. (scripts/test.sh has
+# built everything before this runs anyway.)
+cmake --build "$build" -j2 --target tesseladmin_core_autogen >/dev/null
 
 filter=${1:-}
 mapfile -t files < <(python3 - "$build/compile_commands.json" "$root" "$filter" <<'PY'
@@ -42,7 +41,7 @@ log=$build/clang-tidy.log
 : >"$log"
 started=$(date +%s)
 printf '%s\n' "${files[@]}" |
-  xargs -P2 -n1 clang-tidy -p "$build" --quiet 2>/dev/null >>"$log" || true
+  xargs -P"${TESSEL_TIDY_JOBS:-2}" -n1 clang-tidy -p "$build" --quiet 2>/dev/null >>"$log" || true
 
 # One line per finding: file:line:col: warning: text [check]
 findings=$(grep -E '^/.*:[0-9]+:[0-9]+: (warning|error): .*\[[^]]+\]$' "$log" | sort -u || true)

@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # build
   build-essential clang cmake ninja-build pkg-config git libbenchmark-dev ccache
+  # static checks (scripts/clang-tidy.sh); the sanitizer and libFuzzer runtimes come with clang
+  clang-tidy
   # Qt 6 toolkit and QML modules the screens use
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-pdf-dev qt6-httpserver-dev qt6-websockets-dev qt6-qpa-plugins qt6-svg-dev
@@ -15,7 +17,7 @@ PACKAGES=(
   qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtquick-dialogs
   qml6-module-qtquick-shapes qml6-module-qtqml-workerscript qml6-module-qtcore
   qml6-module-qtquick-pdf qml6-module-qt-labs-platform qml6-module-qtqml-models
-  qml6-module-qttest
+  qml6-module-qttest qml6-module-qtqml
   libgl-dev libglx-mesa0 libgl1-mesa-dri
   # asynchronous code, protected store
   qcoro-qt6-dev qtkeychain-qt6-dev
@@ -23,14 +25,14 @@ PACKAGES=(
   libcairo2-dev libpango1.0-dev libfontconfig-dev libzint-dev
   # reading the card's barcode back before it is printed
   libzbar-dev
-  # serial card reader
-  libserialport-dev
+  # serial card reader; ThreadSanitizer's runtime for its tests (scripts/test-tsan.sh)
+  libserialport-dev libclang-rt-14-dev
   # server stand-in
   libsqlite3-dev libssl-dev libcpp-httplib-dev openssl
   # fonts: card font stand-ins and Arabic interface fonts
   fonts-dejavu-core fonts-noto-core
   # running and checking: a display, a session bus with a Secret Service, PDF and barcode readers
-  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
+  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools at-spi2-core
   poppler-utils zbar-tools imagemagick
   # a private print spooler with a PDF queue for the print tests (scripts/with-cups.sh)
   cups cups-bsd cups-client printer-driver-cups-pdf

@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with both cores and runs every test: screen tests in an Xvfb
-# display, the protected store against a real Secret Service in a private D-Bus session.
+# display, the protected store against a real Secret Service in a private D-Bus session. Then the
+# card reader's tests under ThreadSanitizer. Extra arguments go to the first ctest run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+started=$(date +%s)
 bash scripts/setup.sh
 bash scripts/configure.sh
 cmake --build build -j2
 
-exec dbus-run-session -- bash scripts/with-keyring.sh \
+status=0
+dbus-run-session -- bash scripts/with-keyring.sh \
   xvfb-run -a -s "-screen 0 1600x1000x24" \
-  ctest --test-dir build --output-on-failure -j2 "$@"
+  ctest --test-dir build --output-on-failure -j2 "$@" || status=1
+
+bash scripts/test-tsan.sh || status=1
+
+echo "test.sh: $(( $(date +%s) - started )) s, status $status"
+exit $status

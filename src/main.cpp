@@ -11,6 +11,7 @@
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(TesselPlugin)
+Q_IMPORT_QML_PLUGIN(Tessel_CorePlugin)
 
 int main(int argc, char *argv[])
 {

@@ -42,7 +42,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("tesseladmin-reader"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TESSEL_VERSION));
     // Diagnostics of the helper would mix with the numbers on the terminal.
-    QLoggingCategory::setFilterRules(QStringLiteral("tessel.serial.info=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("tessel.serial.debug=false\ntessel.serial.info=false"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(

@@ -16,21 +16,20 @@ QUrl screen(const char *file)
 
 // Creating the home screen registers its own controllers; they belong to the "/home" route and
 // go with it at logout, so the next login starts with an empty list and a fresh version check.
-// The card controller of start-up is kept (the registry drops the offered one).
+// The card controller of start-up is kept (the registry drops the offered one). The screen gets
+// its route's controllers as properties; the process-wide ones it reaches as singletons.
 QVariantMap buildHome(ServiceRegistry &registry)
 {
     auto *auth = registry.find<AuthController>();
     auto *search = registry.put<MemberSearchController>(std::make_unique<MemberSearchController>());
-    auto *cards = registry.put<CardController>(std::make_unique<CardController>());
+    registry.put<CardController>(std::make_unique<CardController>());
     auto *home = registry.put<HomeController>(std::make_unique<HomeController>());
     auto *version = registry.put<VersionCheckController>(std::make_unique<VersionCheckController>());
     // The admin's record is a plain value read when the screen is built: without a record the
     // rail says "Admin", with one it shows his user name even when that is empty.
     const QString adminName = auth && auth->admin() ? auth->admin()->username : QStringLiteral("Admin");
     return {
-        {QStringLiteral("auth"), QVariant::fromValue(auth)},
         {QStringLiteral("search"), QVariant::fromValue(search)},
-        {QStringLiteral("cards"), QVariant::fromValue(cards)},
         {QStringLiteral("home"), QVariant::fromValue(home)},
         {QStringLiteral("version"), QVariant::fromValue(version)},
         {QStringLiteral("adminName"), adminName},

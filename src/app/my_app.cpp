@@ -3,21 +3,42 @@
 #include "app/app_context.h"
 #include "app/app_routes.h"
 #include "app/initial_binding.h"
-#include "app/network_access_factory.h"
-#include "app/qml_types.h"
+#include "app/icon_provider.h"
+#include "app/keyboard_activation.h"
+#include "app/member_thumbnail_provider.h"
 #include "app/service_registry.h"
+#include "app/theme.h"
+#include "app/toast_center.h"
+#include "controllers/auth_controller.h"
+#include "core/network/api_client.h"
 #include "core/utils/logging.h"
 
+#include <QDir>
 #include <QFont>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
+#include <QStandardPaths>
+
+namespace {
+
+// Earlier versions kept member thumbnails in a disk cache under this folder, each file with the
+// access token inside its address. Thumbnails are now held in memory only; the old files go.
+void removeOldImageCache()
+{
+    QDir old(QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("images")));
+    if (old.exists() && !old.removeRecursively())
+        qCWarning(lcApp) << "could not remove the old image cache" << old.path();
+}
+
+} // namespace
 
 void MyApp::configureApplication(QGuiApplication &application)
 {
     application.setOrganizationName(QStringLiteral("Velmora"));
     application.setApplicationName(QStringLiteral("tesseladmin"));
-    application.setApplicationDisplayName(QString::fromLatin1(kTitle));
+    application.setApplicationDisplayName(Theme::appName());
     application.setApplicationVersion(AppContext::version());
     // Every screen, dialog and popup is laid out right to left.
     application.setLayoutDirection(Qt::RightToLeft);
@@ -48,16 +69,26 @@ MyApp::~MyApp() = default;
 bool MyApp::start()
 {
     InitialBinding::dependencies(ServiceRegistry::instance());
-    registerQmlTypes();
+    Logging::maskTokensInMessages();
+    removeOldImageCache();
+    // A new window starts without the notices of an earlier one.
+    ToastCenter::instance().clear();
+    // Member photos belong to the session that loaded them.
+    if (auto *auth = ServiceRegistry::instance().find<AuthController>())
+        connect(auth, &AuthController::loggedOut, this, [] { MemberThumbnailProvider::clearCache(); });
 
     // Where the screens' own module lives (Qt 6.4 does not look there by itself).
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    m_engine.setNetworkAccessManagerFactory(new NetworkAccessFactory);
+    m_engine.addImageProvider(QString::fromLatin1(MemberThumbnailProvider::kProviderId),
+                              new MemberThumbnailProvider(ApiClient::instance()));
+    m_engine.addImageProvider(QString::fromLatin1(IconProvider::kProviderId), new IconProvider);
     m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tessel/qml/Main.qml")));
     if (m_engine.rootObjects().isEmpty()) {
         qCCritical(lcApp) << "the main window could not be loaded";
         return false;
     }
+    if (auto *window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst()))
+        KeyboardActivation::install(window);
     m_navigator->replaceAll(QString::fromLatin1(AppRoutes::Login));
     return true;
 }

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-class AppContext;
 class Navigator;
 class QGuiApplication;
 class QQmlApplicationEngine;
@@ -15,8 +14,6 @@ class MyApp : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr auto kTitle = "Velmora Tessel Admin";
-
     // Application-wide settings that must precede the first window: style, density, direction,
     // interface font. Call once, right after the application object exists.
     static void configureApplication(QGuiApplication &application);

@@ -66,8 +66,11 @@ void Navigator::replaceAll(const QString &name)
     const RouteEntry *route = find(name);
     if (!route)
         return;
-    // The old routes go first, so the new screen registers fresh controllers of its own even
-    // when it replaces a screen of the same kind.
+    // The old screens go first and then their controllers, so no screen is left showing a
+    // controller that is gone. The old routes go before the new one is built, so the new screen
+    // registers fresh controllers of its own even when it replaces a screen of the same kind.
+    if (!m_pages.empty())
+        Q_EMIT clearRequested();
     while (!m_pages.empty()) {
         m_registry.disposeScope(m_pages.back().scope);
         m_pages.pop_back();

@@ -21,7 +21,7 @@ struct RouteEntry
 
 // The stack of named routes. The QML StackView follows the requests it emits; the navigator
 // itself owns the route scopes, so controllers registered while a route was built are removed
-// (and closed) with that route.
+// (and closed) with that route, always after its screen.
 class Navigator : public QObject
 {
     Q_OBJECT
@@ -34,22 +34,26 @@ public:
     explicit Navigator(std::vector<RouteEntry> routes, ServiceRegistry &registry, QObject *parent = nullptr);
     ~Navigator() override;
 
-    // The navigator of the running window, for controllers that change routes themselves
-    // (login, logout); null while no window is up.
+    // The navigator of the running window, for the controllers that change the session (login,
+    // logout, the stored-login check at start-up); null while no window is up.
     [[nodiscard]] static Navigator *current();
 
     [[nodiscard]] QString currentRoute() const;
     [[nodiscard]] QStringList routeNames() const;
 
-    // Opens `name` and removes every other route.
-    Q_INVOKABLE void replaceAll(const QString &name);
-    // Opens `name` on top, unless it is already the current route.
+    // Opens `name` and removes every other route. Not for screens: only what changes the session
+    // replaces the whole stack.
+    void replaceAll(const QString &name);
+    // Opens `name` on top, unless it is already the current route (an explicit choice of the admin).
     Q_INVOKABLE void push(const QString &name);
     // Closes the topmost route (never the last one).
     Q_INVOKABLE void back();
 
 Q_SIGNALS:
     void currentRouteChanged();
+    // Every screen on the stack is to go now (their controllers follow).
+    void clearRequested();
+    // The stack is to hold only this screen, made with these properties.
     void replaceAllRequested(const QUrl &screen, const QVariantMap &properties);
     void pushRequested(const QUrl &screen, const QVariantMap &properties);
     void popRequested();

@@ -1,12 +1,66 @@
 #include "app/toast_center.h"
 
+#include <QJSEngine>
+
+ToastCenter::ToastCenter()
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(kShownFor);
+    connect(&m_timer, &QTimer::timeout, this, &ToastCenter::dismiss);
+}
+
 ToastCenter &ToastCenter::instance()
 {
     static ToastCenter center;
     return center;
 }
 
+ToastCenter *ToastCenter::create(QQmlEngine *, QJSEngine *)
+{
+    ToastCenter *center = &instance();
+    // The process owns it; no engine may delete it when it goes.
+    QJSEngine::setObjectOwnership(center, QJSEngine::CppOwnership);
+    return center;
+}
+
 void ToastCenter::show(const QString &title, const QString &message, Kind kind, Position position)
 {
+    m_queue.push_back(Toast{title, message, kind, position});
     Q_EMIT toastRequested(title, message, kind, position);
+    if (!m_active)
+        showNext();
+}
+
+void ToastCenter::dismiss()
+{
+    if (!m_active)
+        return;
+    m_timer.stop();
+    m_active = false;
+    m_current = {};
+    showNext();
+    if (!m_active)
+        Q_EMIT currentChanged();
+}
+
+void ToastCenter::clear()
+{
+    m_queue.clear();
+    m_timer.stop();
+    if (!m_active)
+        return;
+    m_active = false;
+    m_current = {};
+    Q_EMIT currentChanged();
+}
+
+void ToastCenter::showNext()
+{
+    if (m_queue.empty())
+        return;
+    m_current = m_queue.front();
+    m_queue.pop_front();
+    m_active = true;
+    m_timer.start();
+    Q_EMIT currentChanged();
 }

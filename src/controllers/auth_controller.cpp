@@ -1,5 +1,6 @@
 #include "controllers/auth_controller.h"
 
+#include "app/app_routes.h"
 #include "app/navigator.h"
 #include "app/service_registry.h"
 #include "app/toast_center.h"
@@ -30,10 +31,10 @@ std::optional<QString> optionalText(const QJsonValue &value)
     return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
-void replaceAllRoutes(const QString &route)
+void replaceAllRoutes(const char *route)
 {
     if (Navigator *navigator = Navigator::current())
-        navigator->replaceAll(route);
+        navigator->replaceAll(QString::fromLatin1(route));
 }
 
 } // namespace
@@ -127,6 +128,7 @@ QCoro::Task<bool> AuthController::login(QString username, QString password)
         co_return false;
     }
     setIsAuthenticated(true);
+    replaceAllRoutes(AppRoutes::Home);
     co_return true;
 }
 
@@ -175,7 +177,7 @@ QCoro::Task<void> AuthController::checkAuth()
         if (!self)
             co_return;
         if (current() && m_isAuthenticated)
-            replaceAllRoutes(QStringLiteral("/home"));
+            replaceAllRoutes(AppRoutes::Home);
     } catch (const std::exception &e) {
         // A protected store that cannot be read means there is no stored login to use.
         qCInfo(lcAuth) << "stored login check failed:" << e.what();
@@ -201,7 +203,7 @@ QCoro::Task<void> AuthController::logout()
         cards->setAdmin(std::nullopt);
     setIsAuthenticated(false);
     Q_EMIT loggedOut();
-    replaceAllRoutes(QStringLiteral("/login"));
+    replaceAllRoutes(AppRoutes::Login);
     // The screen is logged out either way; the admin must know that the stored login may still
     // open the program on this computer.
     if (!tokensDeleted)

@@ -59,6 +59,7 @@ Q_SIGNALS:
 
 private:
     friend class TestAuthController;
+    friend class TestHostileAnswers;
 
     // Start-up check of the stored login; replaces the routes with "/home" when it is valid.
     QCoro::Task<void> checkAuth();

@@ -12,9 +12,11 @@
 #include "printing/card_printer.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QPdfDocument>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +47,11 @@ PrintSettingsController &registeredPrintSettings()
 
 QCoro::Task<void> sendThroughDialog(QByteArray pdf, QString jobName, QSizeF pageSizePt)
 {
-    co_await printCardWithDialog(std::move(pdf), std::move(jobName), pageSizePt);
+    // The preview is a page of the program's one window: the dialog blocks that window.
+    QWindow *window = QGuiApplication::focusWindow();
+    if (!window && !QGuiApplication::topLevelWindows().isEmpty())
+        window = QGuiApplication::topLevelWindows().constFirst();
+    co_await printCardWithDialog(std::move(pdf), std::move(jobName), pageSizePt, window);
 }
 
 } // namespace

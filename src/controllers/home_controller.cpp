@@ -1,9 +1,22 @@
 #include "controllers/home_controller.h"
 
+#include "app/app_routes.h"
+#include "app/navigator.h"
+
 void HomeController::setSelectedIndex(int index)
 {
     if (m_selectedIndex == index)
         return;
     m_selectedIndex = index;
     Q_EMIT selectedIndexChanged();
+}
+
+void HomeController::chooseDestination(int index)
+{
+    if (index == Settings) {
+        if (Navigator *navigator = Navigator::current())
+            navigator->push(QString::fromLatin1(AppRoutes::PrintSettings));
+        return;
+    }
+    setSelectedIndex(index);
 }

@@ -1,5 +1,6 @@
 #include "controllers/member_search_controller.h"
 
+#include "app/member_thumbnail_provider.h"
 #include "core/network/api_client.h"
 #include "core/utils/error_handler.h"
 #include "core/utils/json_reader.h"
@@ -44,6 +45,7 @@ QList<MemberModel> MemberSearchController::parseSearchAnswer(const QJsonValue &a
 MemberSearchController::MemberSearchController(ApiClient &api, QObject *parent)
     : Controller(parent)
     , m_api(api)
+    , m_results([this](qint64 memberId) { return thumbnailUrl(memberId); })
 {
 }
 
@@ -54,34 +56,27 @@ MemberSearchController::MemberSearchController()
 
 void MemberSearchController::onInit()
 {
+    connect(&m_api, &ApiClient::tokensChanged, this, [this] { QCoro::connect(_loadToken(), this, [] { }); });
     QCoro::connect(_loadToken(), this, [] { });
 }
 
-QVariantList MemberSearchController::membersValue() const
+MemberSearchController::ResultView MemberSearchController::resultView() const
 {
-    QVariantList list;
-    list.reserve(m_members.size());
-    for (const MemberModel &member : m_members)
-        list.append(QVariant::fromValue(member));
-    return list;
-}
-
-QVariant MemberSearchController::selectedMemberValue() const
-{
-    return m_selectedMember ? QVariant::fromValue(*m_selectedMember) : QVariant();
-}
-
-QVariant MemberSearchController::tokenValue() const
-{
-    return m_token ? QVariant(*m_token) : QVariant();
+    if (m_isLoading)
+        return ResultView::Loading;
+    if (!m_error.isEmpty())
+        return ResultView::Error;
+    return m_results.count() == 0 ? ResultView::Empty : ResultView::List;
 }
 
 void MemberSearchController::setMembers(QList<MemberModel> members)
 {
-    if (m_members == members)
+    const ResultView before = resultView();
+    if (!m_results.setMembers(std::move(members)))
         return;
-    m_members = std::move(members);
     Q_EMIT membersChanged();
+    if (resultView() != before)
+        Q_EMIT resultViewChanged();
 }
 
 void MemberSearchController::setSelectedMember(std::optional<MemberModel> member)
@@ -89,6 +84,7 @@ void MemberSearchController::setSelectedMember(std::optional<MemberModel> member
     if (m_selectedMember == member)
         return;
     m_selectedMember = std::move(member);
+    m_results.setSelectedId(m_selectedMember ? std::optional<qint64>(m_selectedMember->id()) : std::nullopt);
     Q_EMIT selectedMemberChanged();
 }
 
@@ -96,16 +92,22 @@ void MemberSearchController::setIsLoading(bool value)
 {
     if (m_isLoading == value)
         return;
+    const ResultView before = resultView();
     m_isLoading = value;
     Q_EMIT isLoadingChanged();
+    if (resultView() != before)
+        Q_EMIT resultViewChanged();
 }
 
 void MemberSearchController::setError(const QString &value)
 {
     if (m_error == value)
         return;
+    const ResultView before = resultView();
     m_error = value;
     Q_EMIT errorChanged();
+    if (resultView() != before)
+        Q_EMIT resultViewChanged();
 }
 
 void MemberSearchController::setSearchQuery(const QString &value)
@@ -122,11 +124,13 @@ void MemberSearchController::setToken(std::optional<QString> value)
         return;
     m_token = std::move(value);
     Q_EMIT tokenChanged();
+    m_results.thumbnailsChanged();
 }
 
 QCoro::Task<void> MemberSearchController::_loadToken()
 {
     QPointer<MemberSearchController> self(this);
+    const quint64 ticket = ++m_lastTokenRead;
     std::optional<QString> token;
     try {
         token = co_await m_api.getAccessToken();
@@ -134,7 +138,7 @@ QCoro::Task<void> MemberSearchController::_loadToken()
         // Without the token the rows show initials; the search itself still works.
         qCInfo(lcMembers) << "could not read the access token for thumbnails:" << e.what();
     }
-    if (!self)
+    if (!self || ticket != m_lastTokenRead)
         co_return;
     if (token && token->isEmpty())
         token.reset();
@@ -194,9 +198,9 @@ QCoro::Task<void> MemberSearchController::search(QString query)
     setIsLoading(false);
 }
 
-QCoro::QmlTask MemberSearchController::searchAsync(const QString &query)
+void MemberSearchController::submitSearch(const QString &text)
 {
-    return search(query);
+    QCoro::connect(search(text.trimmed()), this, [] { });
 }
 
 void MemberSearchController::selectMember(const MemberModel &member)
@@ -204,15 +208,13 @@ void MemberSearchController::selectMember(const MemberModel &member)
     setSelectedMember(member);
 }
 
-void MemberSearchController::selectMemberAt(int index)
+void MemberSearchController::selectMemberAt(int row)
 {
-    if (index >= 0 && index < m_members.size())
-        setSelectedMember(m_members.at(index));
+    if (row >= 0 && row < members().size())
+        setSelectedMember(members().at(row));
 }
 
 QUrl MemberSearchController::thumbnailUrl(qint64 memberId) const
 {
-    if (!m_token || !m_api.isInitialised())
-        return {};
-    return m_api.thumbnailUrl(memberId, *m_token);
+    return m_token ? MemberThumbnailProvider::address(memberId, *m_token) : QUrl();
 }

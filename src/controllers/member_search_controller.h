@@ -1,15 +1,14 @@
 #pragma once
 
 #include "app/controller.h"
+#include "controllers/member_list_model.h"
 #include "data/models/member_model.h"
 
-#include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <QUrl>
-#include <QVariant>
-#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -20,51 +19,63 @@ class ApiClient;
 class MemberSearchController : public Controller
 {
     Q_OBJECT
-    /// Results of the last successful search in the server's order (MemberModel values).
-    Q_PROPERTY(QVariantList members READ membersValue NOTIFY membersChanged)
-    /// The member whose details are shown; undefined while none is selected.
-    Q_PROPERTY(QVariant selectedMember READ selectedMemberValue NOTIFY selectedMemberChanged)
+    QML_ELEMENT
+    QML_UNCREATABLE("registered by the home route")
+    /// The rows of the last successful search, in the server's order.
+    Q_PROPERTY(MemberListModel *results READ results CONSTANT)
+    /// What the result area shows now.
+    Q_PROPERTY(ResultView resultView READ resultView NOTIFY resultViewChanged)
     /// A search request is in progress.
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     /// Message of the last failed search; empty when there is none.
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     /// The text of the last search sent; empty after a cleared search.
     Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY searchQueryChanged)
-    /// The stored access token for thumbnail addresses; undefined when none is stored.
-    Q_PROPERTY(QVariant token READ tokenValue NOTIFY tokenChanged)
+    /// A member is selected.
+    Q_PROPERTY(bool hasSelectedMember READ hasSelectedMember NOTIFY selectedMemberChanged)
+    /// The member whose details are shown (an empty record while none is selected).
+    Q_PROPERTY(MemberModel selectedMember READ selectedMemberValue NOTIFY selectedMemberChanged)
 
 public:
+    // The first case that applies: a search runs, the last one failed, there is nothing to list,
+    // or the list.
+    enum class ResultView { Loading, Error, Empty, List };
+    Q_ENUM(ResultView)
+
     // Only the first page is ever asked for.
     static constexpr int kPageSize = 50;
 
     explicit MemberSearchController(ApiClient &api, QObject *parent = nullptr);
     MemberSearchController();
 
-    // Starts the token load without waiting for it.
+    // Starts the token load without waiting for it, and reads the token again whenever the
+    // client stores new tokens (a renewed token must reach the thumbnail addresses).
     void onInit() override;
 
-    [[nodiscard]] const QList<MemberModel> &members() const { return m_members; }
+    [[nodiscard]] MemberListModel *results() { return &m_results; }
+    [[nodiscard]] const QList<MemberModel> &members() const { return m_results.members(); }
     [[nodiscard]] const std::optional<MemberModel> &selectedMember() const { return m_selectedMember; }
+    [[nodiscard]] bool hasSelectedMember() const { return m_selectedMember.has_value(); }
+    [[nodiscard]] MemberModel selectedMemberValue() const { return m_selectedMember.value_or(MemberModel()); }
+    [[nodiscard]] ResultView resultView() const;
     [[nodiscard]] bool isLoading() const { return m_isLoading; }
     [[nodiscard]] QString error() const { return m_error; }
     [[nodiscard]] QString searchQuery() const { return m_searchQuery; }
+    // Kept in C++ only; screens see it inside the thumbnail addresses.
     [[nodiscard]] const std::optional<QString> &token() const { return m_token; }
 
-    [[nodiscard]] QVariantList membersValue() const;
-    [[nodiscard]] QVariant selectedMemberValue() const;
-    [[nodiscard]] QVariant tokenValue() const;
-
-    // `query` comes trimmed from the screen; an empty one clears the list without a request.
-    // Never fails outward: a failure ends up in `error`.
+    // `query` comes trimmed; an empty one clears the list without a request. Never fails
+    // outward: a failure ends up in `error`.
     QCoro::Task<void> search(QString query);
-    Q_INVOKABLE QCoro::QmlTask searchAsync(const QString &query);
+    // The screen's search: the field's text as typed, trimmed here.
+    Q_INVOKABLE void submitSearch(const QString &text);
 
-    Q_INVOKABLE void selectMember(const MemberModel &member);
-    // The same for screens that hold a result's position rather than its record.
-    Q_INVOKABLE void selectMemberAt(int index);
+    void selectMember(const MemberModel &member);
+    // The screen's selection of a result row.
+    Q_INVOKABLE void selectMemberAt(int row);
 
-    // The member's photo thumbnail with the token copy; empty while there is no token.
-    Q_INVOKABLE QUrl thumbnailUrl(qint64 memberId) const;
+    // The member's round thumbnail with the token copy; empty while there is no token.
+    [[nodiscard]] QUrl thumbnailUrl(qint64 memberId) const;
 
     // The members of a search answer (its "items"). Throws ParseError when the answer or any
     // member in it does not parse.
@@ -80,6 +91,7 @@ Q_SIGNALS:
     void errorChanged();
     void searchQueryChanged();
     void tokenChanged();
+    void resultViewChanged();
 
 private:
     void setMembers(QList<MemberModel> members);
@@ -90,7 +102,7 @@ private:
     void setToken(std::optional<QString> value);
 
     ApiClient &m_api;
-    QList<MemberModel> m_members;
+    MemberListModel m_results;
     std::optional<MemberModel> m_selectedMember;
     bool m_isLoading = false;
     QString m_error;
@@ -102,4 +114,6 @@ private:
     quint64 m_lastSearch = 0;
     // The newest search that actually went to the server (a cleared search sends nothing).
     quint64 m_lastRequest = 0;
+    // Token reads are numbered too: a slow read must not overwrite the answer of a newer one.
+    quint64 m_lastTokenRead = 0;
 };

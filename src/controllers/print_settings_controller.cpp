@@ -15,6 +15,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaProperty>
+#include <QPointer>
+#include <QWindow>
 
 namespace {
 
@@ -331,12 +333,14 @@ QCoro::Task<QByteArray> PrintSettingsController::generateCardPdf(QString cardNum
 
 QCoro::Task<void> PrintSettingsController::printCard(QString cardNumber, CardPrintData printData, bool showBarcode,
                                                      bool showCategory, bool showDefault, bool showMembership,
-                                                     bool showPower, QStringList selectedNames)
+                                                     bool showPower, QStringList selectedNames, QWindow *window)
 {
+    // Held across the waits: the window may close while the card is being made.
+    const QPointer<QWindow> owner = window;
     const QString jobName = cardJobName(printData.fName);
     const QSizeF pageSizePt(m_settings.widthCm * 72.0 / 2.54, m_settings.heightCm * 72.0 / 2.54);
     const QByteArray pdf = co_await generateCardPdf(std::move(cardNumber), std::move(printData), showBarcode,
                                                     showCategory, showDefault, showMembership, showPower,
                                                     std::move(selectedNames));
-    co_await printCardWithDialog(pdf, jobName, pageSizePt);
+    co_await printCardWithDialog(pdf, jobName, pageSizePt, owner.data());
 }

@@ -101,11 +101,6 @@ void VersionCheckController::applyAnswer(const QJsonValue &answer)
     setHasUpdate(isNewerVersion(m_latestVersion, m_currentVersion));
 }
 
-void VersionCheckController::showUpdateDialog()
-{
-    Q_EMIT updateDialogRequested();
-}
-
 bool VersionCheckController::openDownloadUrl()
 {
     const QUrl url(m_downloadUrl, QUrl::StrictMode);

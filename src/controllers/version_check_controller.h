@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -14,6 +15,8 @@ class ApiClient;
 class VersionCheckController : public Controller
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("registered by the home route")
     /// The running version: version, "+", build number.
     Q_PROPERTY(QString currentVersion READ currentVersion NOTIFY currentVersionChanged)
     /// The version the server publishes; empty until it has answered.
@@ -52,8 +55,6 @@ public:
     // values set so far and shows nothing.
     QCoro::Task<void> checkForUpdate();
 
-    // Asks the screen to open the update notice.
-    Q_INVOKABLE void showUpdateDialog();
     // The notice's download button: opens `downloadUrl` in the browser. False when the address
     // is not a web address or the system cannot open it.
     Q_INVOKABLE bool openDownloadUrl();
@@ -71,7 +72,6 @@ Q_SIGNALS:
     void releaseNotesChanged();
     void downloadUrlChanged();
     void hasUpdateChanged();
-    void updateDialogRequested();
     // The check has ended, either way (tests and benchmarks wait for it).
     void checkFinished();
 

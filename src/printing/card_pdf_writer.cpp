@@ -108,11 +108,14 @@ class FaceCache
 public:
     TextFace &face(const std::shared_ptr<const CardFont> &font)
     {
-        std::erase_if(m_faces, [](const Entry &entry) { return entry.font.expired(); });
         for (Entry &entry : m_faces) {
-            if (!entry.font.owner_before(font) && !font.owner_before(entry.font))
+            if (entry.font == font)
                 return entry.face->bounded();
         }
+        // Bold and medium, and the pair loaded before a reset: a few are plenty. The oldest
+        // goes first; its face is released before the font it was made from.
+        if (m_faces.size() >= 4)
+            m_faces.erase(m_faces.begin());
         m_faces.push_back({font, std::make_unique<TextFace>(*font)});
         return *m_faces.back().face;
     }
@@ -120,7 +123,9 @@ public:
 private:
     struct Entry
     {
-        std::weak_ptr<const CardFont> font;
+        // Declared before the face so that the face (whose font map uses the font's
+        // configuration) is destroyed first.
+        std::shared_ptr<const CardFont> font;
         std::unique_ptr<TextFace> face;
     };
     std::vector<Entry> m_faces;

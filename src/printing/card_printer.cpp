@@ -2,6 +2,7 @@
 
 #include "core/utils/logging.h"
 #include "printing/card_pdf_error.h"
+#include "printing/card_print_job.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -9,9 +10,11 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPointer>
+#include <QWindow>
 
 #include <QCoroSignal>
 
+#include <algorithm>
 #include <cmath>
 
 QPageLayout cardPageLayout(const QSizeF &pageSizePt)
@@ -24,6 +27,36 @@ QPageLayout cardPageLayout(const QSizeF &pageSizePt)
 QString cardJobName(const QString &firstName)
 {
     return firstName + QStringLiteral("_card.pdf");
+}
+
+QRectF printableArea(const QPrinter &printer)
+{
+    const int dpi = printer.resolution();
+    const QPageLayout layout = printer.pageLayout();
+    // The paper less the larger of the job's margins and the ones the printer cannot print on.
+    QPageLayout minimum = layout;
+    minimum.setMode(QPageLayout::FullPageMode);
+    minimum.setMargins(layout.minimumMargins());
+    const QMargins job = layout.marginsPixels(dpi);
+    const QMargins hardware = minimum.marginsPixels(dpi);
+    const QMargins margins(std::max(job.left(), hardware.left()), std::max(job.top(), hardware.top()),
+                           std::max(job.right(), hardware.right()), std::max(job.bottom(), hardware.bottom()));
+    QRectF area = QRectF(layout.fullRectPixels(dpi)).marginsRemoved(QMarginsF(margins));
+    // Painting starts at the paper's corner for a full-page job, else at the paint rectangle's.
+    if (!printer.fullPage())
+        area.translate(-QPointF(layout.paintRectPixels(dpi).topLeft()));
+    return area;
+}
+
+QRectF cardRectOnPrinter(const QSizeF &cardSizePt, const QPrinter &printer)
+{
+    const QRectF area = printableArea(printer);
+    const QSizeF card = cardSizePt * (printer.resolution() / 72.0);
+    if (card.isEmpty() || area.isEmpty())
+        return {};
+    // Actual size; shrunk, never stretched, only when the paper is smaller than the card.
+    const double scale = std::min({1.0, area.width() / card.width(), area.height() / card.height()});
+    return QRectF(area.topLeft(), card * scale);
 }
 
 void renderPdfToPrinter(const QByteArray &pdf, QPrinter &printer)
@@ -39,24 +72,36 @@ void renderPdfToPrinter(const QByteArray &pdf, QPrinter &printer)
     QPainter painter;
     if (!painter.begin(&printer))
         throw CardPdfError(QStringLiteral("تعذّر بدء الطباعة على الطابعة المختارة"));
-    const QRectF target = printer.pageLayout().fullRectPixels(printer.resolution());
     for (int page = 0; page < document.pageCount(); ++page) {
         if (page > 0)
             printer.newPage();
-        // Rendered at the printer's resolution so text and bars stay sharp on paper.
+        const QRectF target = cardRectOnPrinter(document.pagePointSize(page), printer);
+        // Only the card itself is rendered, at the printer's resolution so text and bars stay
+        // sharp; the rest of the paper stays blank. Drawn pixel for pixel, with no scaling.
         const QSize pixels(int(std::lround(target.width())), int(std::lround(target.height())));
-        const QImage image = document.render(page, pixels);
+        QImage image = pixels.isEmpty() ? QImage() : document.render(page, pixels);
         if (image.isNull()) {
             painter.end();
             throw CardPdfError(QStringLiteral("تعذّر تجهيز صفحة البطاقة للطباعة"));
         }
-        painter.drawImage(target, image);
+        // The page renders transparent where nothing is drawn; put white behind it in place, so
+        // the job carries plain opaque pixels (no soft mask for the driver to flatten) and no
+        // second copy of a large image is made.
+        if (image.hasAlphaChannel()) {
+            image.convertTo(QImage::Format_ARGB32_Premultiplied);
+            QPainter flatten(&image);
+            flatten.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+            flatten.fillRect(image.rect(), Qt::white);
+            flatten.end();
+            image.reinterpretAsFormat(QImage::Format_RGB32);
+        }
+        painter.drawImage(QRectF(target.topLeft(), QSizeF(pixels)), image);
     }
     if (!painter.end())
         throw CardPdfError(QStringLiteral("تعذّر إتمام مهمة الطباعة"));
 }
 
-QCoro::Task<void> printCardWithDialog(QByteArray pdf, QString jobName, QSizeF pageSizePt, QWidget *parent)
+QCoro::Task<void> printCardWithDialog(QByteArray pdf, QString jobName, QSizeF pageSizePt, QWindow *window)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(jobName);
@@ -64,11 +109,21 @@ QCoro::Task<void> printCardWithDialog(QByteArray pdf, QString jobName, QSizeF pa
     // Asked before the dialog opens so it starts from the card's format, not the printer's own.
     printer.setPageLayout(cardPageLayout(pageSizePt));
 
-    QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, parent);
+    // The program's window is a QML window, not a widget, so the dialog cannot be its child
+    // widget; it is tied to it as a transient window instead, and blocks it (and only it) while
+    // open: no logout and no second print behind the dialog's back. Without a window to tie it
+    // to, it blocks the whole program.
+    const QPointer<QWindow> owner = window;
+    QPointer<QPrintDialog> dialog = new QPrintDialog(&printer);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setWindowTitle(QStringLiteral("طباعة البطاقة"));
     dialog->setLayoutDirection(Qt::RightToLeft);
-    dialog->open();
+    dialog->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+    if (owner) {
+        dialog->winId(); // makes the dialog's own window, which can then be tied to the owner
+        dialog->windowHandle()->setTransientParent(owner);
+    }
+    dialog->show();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog)
         dialog->deleteLater();
@@ -76,8 +131,9 @@ QCoro::Task<void> printCardWithDialog(QByteArray pdf, QString jobName, QSizeF pa
         qCDebug(lcPrint) << "print dialog closed without printing" << jobName;
         co_return;
     }
-    // The admin may have picked another paper in the dialog; the card is printed the same way
-    // whatever format the printer ends up with.
+    // The dialog hands its own spooler options over (paper, margins); the card's exact page is
+    // named again after it, so the spooler neither rounds it nor puts it on the queue's paper.
+    prepareCardPrinter(printer, jobName, pageSizePt);
     renderPdfToPrinter(pdf, printer);
     qCDebug(lcPrint) << "print job handed over" << jobName;
 }

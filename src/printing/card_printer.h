@@ -2,13 +2,14 @@
 
 #include <QByteArray>
 #include <QPageLayout>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
 #include <QCoroTask>
 
 class QPrinter;
-class QWidget;
+class QWindow;
 
 // The page of a card print job: exactly the card, in points, no margins, not turned.
 [[nodiscard]] QPageLayout cardPageLayout(const QSizeF &pageSizePt);
@@ -16,10 +17,20 @@ class QWidget;
 // The print job's name: the member's first name followed by "_card.pdf".
 [[nodiscard]] QString cardJobName(const QString &firstName);
 
-// Renders every page of `pdf` with QtPdf onto `printer`, each filling the printer's full page at
-// the printer's own resolution. Throws CardPdfError when the document cannot be read or printed.
+// Where the printer can print, in the painter's device pixels: the paper less the job's margins
+// and the printer's own unprintable edges.
+[[nodiscard]] QRectF printableArea(const QPrinter &printer);
+
+// Where a card of `cardSizePt` lands on `printer`, in the painter's device pixels: at its actual
+// size from the top-left corner of the printable area, shrunk uniformly only when it does not fit.
+[[nodiscard]] QRectF cardRectOnPrinter(const QSizeF &cardSizePt, const QPrinter &printer);
+
+// Renders every page of `pdf` with QtPdf onto `printer`, each at cardRectOnPrinter and at the
+// printer's own resolution; only the card's area is rasterised, whatever the paper. Throws
+// CardPdfError when the document cannot be read or printed.
 void renderPdfToPrinter(const QByteArray &pdf, QPrinter &printer);
 
-// Shows the platform print dialog for a card of `pageSizePt` and prints `pdf` when the admin
+// Shows the platform print dialog for a card of `pageSizePt`, window-modal to `window` (the
+// program's window; application-modal when none is given), and prints `pdf` when the admin
 // accepts. Completes when the dialog has closed and the job (if any) has been handed over.
-QCoro::Task<void> printCardWithDialog(QByteArray pdf, QString jobName, QSizeF pageSizePt, QWidget *parent = nullptr);
+QCoro::Task<void> printCardWithDialog(QByteArray pdf, QString jobName, QSizeF pageSizePt, QWindow *window);

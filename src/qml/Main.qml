@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import Tessel.Core
 import Tessel
 
+// The window: a stack of pages that follows the Navigator, and the toasts above everything.
 ApplicationWindow {
     id: window
 
@@ -12,12 +13,12 @@ ApplicationWindow {
     minimumWidth: 900
     minimumHeight: 600
     visible: true
-    title: "Velmora Tessel Admin"
+    title: Theme.appName
     font.family: "GillSans"
 
     Material.theme: Material.Light
-    Material.primary: Material.Blue
-    Material.accent: Material.Blue
+    Material.primary: Theme.primary
+    Material.accent: Theme.primary
 
     // Everything the navigator shows is laid out right to left.
     LayoutMirroring.enabled: true
@@ -39,8 +40,11 @@ ApplicationWindow {
     }
 
     Connections {
-        target: App.navigator
+        target: Navigator
 
+        function onClearRequested() {
+            stack.clear(StackView.Immediate)
+        }
         function onReplaceAllRequested(screen, properties) {
             stack.clear(StackView.Immediate)
             stack.push(screen, properties, StackView.Immediate)
@@ -56,8 +60,5 @@ ApplicationWindow {
         }
     }
 
-    ToastOverlay {
-        anchors.fill: parent
-        z: 1000
-    }
+    ToastOverlay { }
 }

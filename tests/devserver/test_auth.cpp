@@ -67,6 +67,73 @@ private slots:
         QCOMPARE(http.login("clerk", "clerk123").status, 401);
     }
 
+    void loginTakesCredentialsFromTheBodyOnly_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QByteArray>("form");
+        QTest::addColumn<int>("status");
+        QTest::newRow("in the query only") << "?username=admin&password=admin123" << QByteArray() << 422;
+        QTest::newRow("password in the query") << "?password=admin123" << QByteArray("username=admin") << 422;
+        QTest::newRow("form wins over the query") << "?username=admin&password=wrong"
+                                                  << QByteArray("username=admin&password=admin123") << 200;
+    }
+
+    void loginTakesCredentialsFromTheBodyOnly()
+    {
+        QFETCH(QString, query);
+        QFETCH(QByteArray, form);
+        QFETCH(int, status);
+        DevServerHttp http(m_server);
+        const HttpReply reply = http.postRaw("/admin/auth/login" + query, form, "application/x-www-form-urlencoded");
+        QCOMPARE(reply.status, status);
+    }
+
+    void changedPasswordEndsThatAdminsSessions()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString db = dir.filePath("club.sqlite");
+        const auto start = [&](DevServerProcess &server, const QString &clerkPassword) {
+            DevServerProcess::Options options;
+            options.seed = 3;
+            options.extraArguments = {"--db", db, "--clerk-password", clerkPassword};
+            return server.start(options);
+        };
+        QPair<QString, QString> clerk;
+        QPair<QString, QString> admin;
+        {
+            DevServerProcess server;
+            QVERIFY(start(server, "clerk123"));
+            clerk = server.loginTokens("clerk", "clerk123");
+            admin = server.loginTokens("admin", "admin123");
+        }
+        const auto works = [](DevServerProcess &server, const QString &access) {
+            DevServerHttp http(server);
+            http.setToken(access);
+            return http.get("/admin/auth/me").status == 200;
+        };
+        const auto refreshes = [](DevServerProcess &server, const QString &refresh) {
+            return DevServerHttp(server).postJson("/admin/auth/refresh", {{"refresh_token", refresh}}).status == 200;
+        };
+        {
+            // The same passwords again: every session goes on.
+            DevServerProcess server;
+            QVERIFY(start(server, "clerk123"));
+            QVERIFY(works(server, clerk.first));
+            QVERIFY(works(server, admin.first));
+        }
+        {
+            // The clerk's password changed: his tokens are gone, the admin's stay.
+            DevServerProcess server;
+            QVERIFY(start(server, "new-clerk-password"));
+            QVERIFY(!works(server, clerk.first));
+            QVERIFY(!refreshes(server, clerk.second));
+            QVERIFY(works(server, admin.first));
+            QVERIFY(refreshes(server, admin.second));
+            QCOMPARE(DevServerHttp(server).login("clerk", "new-clerk-password").status, 200);
+        }
+    }
+
     void me_data()
     {
         QTest::addColumn<QString>("username");

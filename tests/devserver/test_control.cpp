@@ -1,11 +1,15 @@
 // The test control endpoint: request counts, injected failures, latency, token expiry, and the
-// command line around it.
+// command line around it; the server's own limits (request bodies, its database file).
 #include "devserver_http.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <future>
@@ -234,6 +238,13 @@ private slots:
         run({}, [](DevServerHttp &http) {
             QCOMPARE(http.postJson("/cards", {{"user_id", 8}, {"card_number", "31415926"}}).status, 201);
         });
+        // Password hashes and token digests: the database and its journal files are the owner's
+        // alone, whatever the umask.
+        for (const QString &name : QDir(dir.path()).entryList({"club.sqlite*"}, QDir::Files)) {
+            struct stat info{};
+            QCOMPARE(::stat(QFile::encodeName(dir.filePath(name)).constData(), &info), 0);
+            QVERIFY2((info.st_mode & 0077) == 0, qPrintable(name + QString::number(info.st_mode & 0777, 8)));
+        }
         run({"--seed", "50"}, [](DevServerHttp &http) {
             // Not seeded again: still 8 members, and the new card is there.
             QCOMPARE(http.get("/users?q=").object().value("total").toInt(), 8);
@@ -243,6 +254,65 @@ private slots:
             QCOMPARE(http.get("/users?q=31415926").object().value("total").toInt(), 0);
             QCOMPARE(http.get("/users?q=").object().value("total").toInt(), 8);
         });
+    }
+
+    void bodyOverTheLimitIsRefused_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<qint64>("bodyBytes");
+        QTest::addColumn<int>("status");
+        QTest::newRow("chunked, 64 MiB") << true << qint64(64) * 1024 * 1024 << 413;
+        QTest::newRow("declared length, 20 MiB") << false << qint64(20) * 1024 * 1024 << 413;
+        QTest::newRow("chunked, under the limit") << true << qint64(1024) << 422;
+    }
+
+    void bodyOverTheLimitIsRefused()
+    {
+        QFETCH(bool, chunked);
+        QFETCH(qint64, bodyBytes);
+        QFETCH(int, status);
+        QTcpSocket socket;
+        socket.connectToHost(m_server.baseUrl().host(), quint16(m_server.baseUrl().port()));
+        QVERIFY(socket.waitForConnected(5000));
+        QByteArray head = "POST /api/v1/admin/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                          "Content-Type: application/x-www-form-urlencoded\r\n";
+        head += chunked ? QByteArray("Transfer-Encoding: chunked\r\n")
+                        : "Content-Length: " + QByteArray::number(bodyBytes) + "\r\n";
+        socket.write(head + "\r\n");
+
+        // The body goes out a MiB at a time while the answer is watched for; the last chunk
+        // marker is never sent, so a server that reads on to the end never answers.
+        const qint64 piece = std::min<qint64>(bodyBytes, 1024 * 1024);
+        const QByteArray data(piece, 'x');
+        const QByteArray chunk = chunked ? QByteArray::number(piece, 16) + "\r\n" + data + "\r\n" : data;
+        qint64 sent = 0;
+        QByteArray answer;
+        QElapsedTimer timer;
+        timer.start();
+        while (!answer.contains("\r\n\r\n") && timer.elapsed() < 30000) {
+            if (sent < bodyBytes && socket.bytesToWrite() < 2 * chunk.size() && socket.state() == QAbstractSocket::ConnectedState) {
+                socket.write(chunk);
+                sent += piece;
+                if (sent >= bodyBytes && chunked && status != 413)
+                    socket.write("0\r\n\r\n");
+            }
+            socket.waitForReadyRead(20);
+            answer += socket.readAll();
+            if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
+                break;
+        }
+        const QList<QByteArray> statusLine = answer.left(answer.indexOf("\r\n")).split(' ');
+        QVERIFY2(statusLine.size() >= 2, answer.left(200).constData());
+        QCOMPARE(statusLine[1].toInt(), status);
+        if (chunked && status == 413) {
+            // Refused while most of the body was still to come, and the connection ended there.
+            QVERIFY2(sent < bodyBytes / 2, qPrintable(QString::number(sent)));
+            QVERIFY(answer.toLower().contains("connection: close"));
+            QTRY_VERIFY_WITH_TIMEOUT((socket.readAll(), socket.state() == QAbstractSocket::UnconnectedState), 10000);
+        }
+        // And the server goes on serving.
+        QVERIFY(m_server.isRunning());
+        QCOMPARE(DevServerHttp(m_server).get("/settings/card-printer-version").status, 200);
     }
 
     void secondServerCannotTakeAPortInUse()

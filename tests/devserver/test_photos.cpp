@@ -2,6 +2,7 @@
 #include "devserver_http.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QTest>
@@ -85,6 +86,10 @@ private slots:
         QVERIFY(darkAtTop(thumbnail));
         QCOMPARE(http.get("/users/2/photo?thumbnail=true&token=wrong").status, 401);
         QCOMPARE(http.get("/users/2/photo?thumbnail=true").status, 401);
+        // Only the thumbnail: the full photo, and every other request, want the header.
+        for (const QString &path : {QStringLiteral("/users/2/photo?token="), QStringLiteral("/users/2/photo?thumbnail=false&token="),
+                                    QStringLiteral("/admin/auth/me?token="), QStringLiteral("/users/2?token=")})
+            QCOMPARE(http.get(path + m_access).status, 401);
     }
 
     void missingPhotos_data()
@@ -144,6 +149,12 @@ private slots:
         QTest::newRow("not an image") << "admin" << "/users/6/photo" << QByteArray("photo") << QByteArray("hello") << 422;
         QTest::newRow("over 10 MiB") << "admin" << "/users/6/photo" << QByteArray("photo")
                                      << QByteArray(11 * 1024 * 1024, 'x') << 413;
+        for (const char *name : {"cut-in-half.jpg", "header-only.jpg", "claims-30000px.jpg", "cut-in-half.png",
+                                 "claims-30000px.png"}) {
+            QFile fixture(QStringLiteral(TESSEL_FIXTURES_DIR "/photos/") + QLatin1String(name));
+            QVERIFY(fixture.open(QIODevice::ReadOnly));
+            QTest::addRow("%s", name) << "admin" << "/users/6/photo" << QByteArray("photo") << fixture.readAll() << 422;
+        }
     }
 
     void uploadRefusals()

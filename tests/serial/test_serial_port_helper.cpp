@@ -91,11 +91,11 @@ private Q_SLOTS:
     void opensConfiguresAndWaitsWithTheProgramsValues()
     {
         const auto p = port(reader);
-        SerialPortReader *r = helper.readData(p);
+        QPointer<SerialPortReader> r = helper.readData(p);
         QVERIFY(p->isOpen());
         QVERIFY(FakeSerial::waitForCalls("sp_wait", 2));
         r->cancel();
-        QTRY_VERIFY(!r->isRunning());
+        QTRY_VERIFY(r.isNull()); // gone once its worker has left
 
         const auto calls = FakeSerial::calls();
         std::vector<std::string> sequence = FakeSerial::portCallSequence();

@@ -7,6 +7,7 @@
 #include "core/network/server_config.h"
 #include "core/storage/keychain_store.h"
 #include "core/storage/settings_store.h"
+#include "support/accessibility_check.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(TesselPlugin)
+Q_IMPORT_QML_PLUGIN(Tessel_CorePlugin)
 
 namespace {
 
@@ -43,6 +45,11 @@ void prepareScreenTestEnvironment()
     // The settings of a test run never touch the user's own.
     static QTemporaryDir settingsDir;
     SettingsStore::useFile(settingsDir.filePath(QStringLiteral("settings.ini")));
+    // Nor its cache folder, which a test reads back whole.
+    static QTemporaryDir cacheDir;
+    qputenv("XDG_CACHE_HOME", cacheDir.path().toLocal8Bit());
+    // The accessibility layer is on, as it is when a screen reader runs.
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     // Screen tests run side by side: each keeps its tokens under its own name in the keyring.
     KeychainStore::setDefaultService(QStringLiteral("tesseladmin-test-%1").arg(QCoreApplication::applicationPid()));
 }
@@ -66,6 +73,7 @@ bool AppHarness::startServer(const DevServerProcess::Options &options)
     if (!ApiClient::instance().isInitialised())
         QCoro::waitFor(ApiClient::instance().init());
     MyApp::configureApplication(*qGuiApp);
+    AccessibilityCheck::activate();
     return true;
 }
 

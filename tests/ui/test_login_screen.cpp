@@ -1,5 +1,6 @@
 // The login screen in a real window, against the server stand-in.
 #include "controllers/auth_controller.h"
+#include "support/accessibility_check.h"
 #include "support/app_harness.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@ private Q_SLOTS:
         QTRY_VERIFY(user->hasActiveFocus());
         QVERIFY(!shown(QStringLiteral("usernameFieldError")));
         QVERIFY(!shown(QStringLiteral("loginError")));
+        TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
         m_app.saveScreenshot(QStringLiteral("login-screen"));
     }
 
@@ -49,6 +51,14 @@ private Q_SLOTS:
         QCOMPARE(text(QStringLiteral("passwordFieldError")), QStringLiteral("مطلوب"));
         QVERIFY(!shown(QStringLiteral("usernameFieldError")));
         QCOMPARE(m_app.server().requestCount(QStringLiteral("POST /api/v1/admin/auth/login")), 0);
+        // The message is announced, and the field it belongs to says why.
+        QVERIFY2(AccessibilityCheck::find(m_app.window(), QAccessible::AlertMessage, QStringLiteral("مطلوب")),
+                 qPrintable(AccessibilityCheck::describeTree(m_app.window())));
+        QAccessibleInterface *password =
+            AccessibilityCheck::find(m_app.window(), QAccessible::EditableText, QStringLiteral("كلمة المرور"), true);
+        QVERIFY(password);
+        QCOMPARE(password->text(QAccessible::Description), QStringLiteral("كلمة المرور، مطلوب"));
+        TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
         m_app.saveScreenshot(QStringLiteral("login-required"));
     }
 
@@ -75,6 +85,9 @@ private Q_SLOTS:
         QCOMPARE(text(QStringLiteral("usernameFieldInput")), QStringLiteral("admin"));
         QCOMPARE(text(QStringLiteral("passwordFieldInput")), QStringLiteral("wrong"));
         QVERIFY(m_app.item(QStringLiteral("loginButton"))->isEnabled());
+        QVERIFY(AccessibilityCheck::find(m_app.window(), QAccessible::AlertMessage,
+                                         QStringLiteral("اسم المستخدم أو كلمة المرور غير صحيحة")));
+        TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
         m_app.saveScreenshot(QStringLiteral("login-wrong-password"));
     }
 

@@ -425,6 +425,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount(QStringLiteral("GET /api/v1/admin/auth/me")), 1, 10000);
         m_server.setLatency(0, QStringLiteral("/api/v1/admin/auth/me"));
 
+        QSignalSpy replaced(m_navigator.get(), &Navigator::replaceAllRequested);
         QVERIFY(QCoro::waitFor(auth->login(QStringLiteral("clerk"), QStringLiteral("clerk123"))));
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
 
@@ -433,7 +434,9 @@ private Q_SLOTS:
         QVERIFY(auth->isAuthenticated());
         QVERIFY(cards->canAddCard());
         QVERIFY(!cards->canDeleteCard());
-        QCOMPARE(m_navigator->currentRoute(), QStringLiteral("/login"));
+        // The clerk's login opens the home screen once; the late check opens nothing more.
+        QCOMPARE(m_navigator->currentRoute(), QStringLiteral("/home"));
+        QCOMPARE(replaced.count(), 1);
     }
 
     void logoutThatCannotDeleteTheTokens_data()

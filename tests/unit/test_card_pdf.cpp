@@ -434,6 +434,30 @@ private Q_SLOTS:
         }
     }
 
+    void progressiveJpegIsEmbeddedWhole()
+    {
+        // Several scans, each walked by the photo check; the document carries the file unchanged
+        // and a reader draws the whole picture from it.
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        writer.setQuality(95);
+        QVERIFY(writer.write(quarters(200, 300)));
+        const QString path = save(generate("", sampleData(jpeg), false));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains(jpeg));
+        const QImage page = render(path, 100);
+        const PrintSettings s;
+        const double px = 100 / 2.54;
+        const double left = s.widthCm - s.photoRightCm - s.photoWidthCm;
+        QVERIFY(closeColour(page.pixel(int((left + 0.3) * px), int((s.photoTopCm + 0.3) * px)), qRgb(220, 20, 20), 30));
+        QVERIFY(closeColour(page.pixel(int((left + s.photoWidthCm - 0.3) * px), int((s.photoTopCm + s.photoHeightCm - 0.3) * px)),
+                            qRgb(230, 210, 20), 30));
+    }
+
     void otherImageTypesAreDrawnToo()
     {
         QByteArray png;

@@ -558,7 +558,7 @@ void TestCardPrintPreview::photoSlowerThanTheTimeOut()
     QVERIFY(!controller->hasPhoto());
     QVERIFY(controller->photoFailed());
     const QStringList lines = LogCapture::lines();
-    QVERIFY2(lines.contains(QStringLiteral("[CardPrint] Error in loadPhoto: receive timeout: Operation canceled")),
+    QVERIFY2(lines.contains(QStringLiteral("[CardPrint] Error in loadPhoto: receive timeout: no data within the receive time-out")),
              qPrintable(lines.join('\n')));
 }
 

@@ -1,3 +1,4 @@
+#include "app/member_thumbnail_provider.h"
 #include "controllers/member_search_controller.h"
 #include "core/network/api_client.h"
 #include "support/devserver_process.h"
@@ -5,6 +6,7 @@
 #include "support/memory_store.h"
 
 #include <QCoroTask>
+#include <QAbstractItemModelTester>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
@@ -63,6 +65,12 @@ private Q_SLOTS:
     void overlappingSearchesShowTheLastOneSent();
     void clearingDuringASearchWins();
     void tokenIsReadAgainWhileAbsent();
+    void thumbnailsFollowTheStoredToken();
+    void rowsShowWhatTheScreenShows_data();
+    void rowsShowWhatTheScreenShows();
+    void selectionHighlightsItsRowOnly();
+    void resultViewFollowsTheSearch();
+    void screenSearchIsTrimmed();
     void unreadableStoreStillSearches();
     void controllerRemovedDuringSearch();
 
@@ -310,10 +318,158 @@ void TestMemberSearch::tokenIsReadAgainWhileAbsent()
     QCOMPARE(tokenChanged.count(), 1);
     QCOMPARE(search.members().size(), 1);
 
-    const QUrl thumbnail = search.thumbnailUrl(search.members().first().id());
-    QCOMPARE(thumbnail.path(), QStringLiteral("/api/v1/users/%1/photo").arg(search.members().first().id()));
-    QCOMPARE(asServerReads(thumbnail, QStringLiteral("thumbnail")), QStringLiteral("true"));
-    QCOMPARE(asServerReads(thumbnail, QStringLiteral("token")), m_accessToken);
+    const qint64 id = search.members().first().id();
+    QCOMPARE(search.thumbnailUrl(id), MemberThumbnailProvider::address(id, m_accessToken));
+    QCOMPARE(search.results()->data(search.results()->index(0), MemberListModel::ThumbnailRole).toUrl(),
+             MemberThumbnailProvider::address(id, m_accessToken));
+}
+
+void TestMemberSearch::thumbnailsFollowTheStoredToken()
+{
+    // The client renews the token: the rows' thumbnail addresses carry the new one, so pictures
+    // that failed with the old token load again.
+    QCoro::waitFor(m_search->search(QStringLiteral("محمد")));
+    QVERIFY(m_search->members().size() > 1);
+    MemberListModel *rows = m_search->results();
+    QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+
+    QCoro::waitFor(m_api->setTokens(QStringLiteral("renewed-token"), QStringLiteral("renewed-refresh")));
+    QTRY_COMPARE(m_search->token(), std::optional<QString>(QStringLiteral("renewed-token")));
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(changed.last().at(0).toModelIndex().row(), 0);
+    QCOMPARE(changed.last().at(1).toModelIndex().row(), rows->count() - 1);
+    QVERIFY(changed.last().at(2).value<QList<int>>().contains(MemberListModel::ThumbnailRole));
+    const qint64 id = m_search->members().at(1).id();
+    QCOMPARE(rows->data(rows->index(1), MemberListModel::ThumbnailRole).toUrl(),
+             MemberThumbnailProvider::address(id, QStringLiteral("renewed-token")));
+
+    // Logged out elsewhere: no token, no address; the initial shows instead.
+    QCoro::waitFor(m_api->clearTokens());
+    QTRY_VERIFY(!m_search->token().has_value());
+    QCOMPARE(rows->data(rows->index(1), MemberListModel::ThumbnailRole).toUrl(), QUrl());
+    QCOMPARE(rows->data(rows->index(1), MemberListModel::InitialRole).toString(),
+             m_search->members().at(1).fName().left(1));
+}
+
+void TestMemberSearch::rowsShowWhatTheScreenShows_data()
+{
+    QTest::addColumn<QJsonObject>("member");
+    QTest::addColumn<bool>("withToken");
+    QTest::addColumn<QString>("subtitle");
+    QTest::addColumn<QString>("initial");
+
+    const QJsonObject base{{QStringLiteral("id"), 7}, {QStringLiteral("f_name"), QStringLiteral("سارة")},
+                           {QStringLiteral("s_name"), QStringLiteral("علي")}};
+    QJsonObject both = base;
+    both.insert(QStringLiteral("group_name"), QStringLiteral("Gold"));
+    both.insert(QStringLiteral("group_name_ar"), QStringLiteral("ذهبية"));
+    QJsonObject englishOnly = base;
+    englishOnly.insert(QStringLiteral("group_name"), QStringLiteral("Gold"));
+    QJsonObject emptyArabic = both;
+    emptyArabic.insert(QStringLiteral("group_name_ar"), QString());
+    QJsonObject noFirstName = base;
+    noFirstName.insert(QStringLiteral("f_name"), QString());
+
+    QTest::newRow("arabic group first") << both << true << QStringLiteral("ذهبية") << QString();
+    QTest::newRow("group name without arabic") << englishOnly << true << QStringLiteral("Gold") << QString();
+    QTest::newRow("present but empty arabic") << emptyArabic << true << QString() << QString();
+    QTest::newRow("no group") << base << true << QStringLiteral("بدون مجموعة") << QString();
+    QTest::newRow("initial without token") << base << false << QStringLiteral("بدون مجموعة") << QStringLiteral("س");
+    QTest::newRow("no first name") << noFirstName << false << QStringLiteral("بدون مجموعة") << QString();
+}
+
+void TestMemberSearch::rowsShowWhatTheScreenShows()
+{
+    QFETCH(QJsonObject, member);
+    QFETCH(bool, withToken);
+    QFETCH(QString, subtitle);
+    QFETCH(QString, initial);
+
+    const MemberModel record = MemberModel::fromJson(member);
+    MemberListModel rows([withToken](qint64 id) {
+        return withToken ? MemberThumbnailProvider::address(id, QStringLiteral("t")) : QUrl();
+    });
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    rows.setMembers({record});
+    const QModelIndex row = rows.index(0);
+    QCOMPARE(rows.data(row, MemberListModel::DisplayNameRole).toString(), record.fullName());
+    QCOMPARE(rows.data(row, MemberListModel::SubtitleRole).toString(), subtitle);
+    QCOMPARE(rows.data(row, MemberListModel::InitialRole).toString(), initial);
+    QCOMPARE(rows.data(row, MemberListModel::ThumbnailRole).toUrl().isEmpty(), !withToken);
+    QCOMPARE(rows.data(row, MemberListModel::AccessibleNameRole).toString(),
+             record.fullName() + QStringLiteral("، ") + subtitle);
+    // The screen's delegates bind these names.
+    const QHash<int, QByteArray> names = rows.roleNames();
+    QCOMPARE(names.value(MemberListModel::DisplayNameRole), QByteArray("displayName"));
+    QCOMPARE(names.value(MemberListModel::ThumbnailRole), QByteArray("thumbnail"));
+    QCOMPARE(names.value(MemberListModel::SelectedRole), QByteArray("selected"));
+}
+
+void TestMemberSearch::selectionHighlightsItsRowOnly()
+{
+    QCoro::waitFor(m_search->search(QStringLiteral("محمد")));
+    MemberListModel *rows = m_search->results();
+    QVERIFY(rows->count() > 2);
+    const auto selected = [rows] {
+        QList<int> on;
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->data(rows->index(i), MemberListModel::SelectedRole).toBool())
+                on << i;
+        return on;
+    };
+    QCOMPARE(selected(), QList<int>());
+
+    QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+    m_search->selectMemberAt(2);
+    QCOMPARE(selected(), QList<int>{2});
+    QCOMPARE(changed.size(), 1); // that row only
+    m_search->selectMemberAt(1);
+    QCOMPARE(selected(), QList<int>{1});
+    QCOMPARE(changed.size(), 3); // the old row and the new one
+    m_search->selectMemberAt(99); // no such row: nothing changes
+    QCOMPARE(selected(), QList<int>{1});
+
+    // A new search that finds him again keeps his row highlighted.
+    const QString name = m_search->members().at(1).fullName();
+    QCoro::waitFor(m_search->search(QStringLiteral("محمد أحمد")));
+    const qsizetype again = names(m_search->members()).indexOf(name);
+    if (again >= 0)
+        QCOMPARE(selected(), QList<int>{int(again)});
+}
+
+void TestMemberSearch::resultViewFollowsTheSearch()
+{
+    using View = MemberSearchController::ResultView;
+    QCOMPARE(m_search->resultView(), View::Empty);
+    QList<View> seen;
+    connect(m_search.get(), &MemberSearchController::resultViewChanged, this,
+            [&] { seen << m_search->resultView(); });
+
+    QCoro::waitFor(m_search->search(QStringLiteral("محمد")));
+    QCOMPARE(seen, QList<View>({View::Loading, View::List}));
+
+    // A failure shows its message over the earlier results, which stay.
+    seen.clear();
+    m_server.failNext(QStringLiteral("GET"), QStringLiteral("/api/v1/users"), 500, QJsonObject{});
+    QCoro::waitFor(m_search->search(QStringLiteral("علي")));
+    QCOMPARE(seen, QList<View>({View::Loading, View::Error}));
+    QVERIFY(!m_search->members().isEmpty());
+
+    seen.clear();
+    QCoro::waitFor(m_search->search(QStringLiteral("لايوجدعضوبهذاالاسم")));
+    QCOMPARE(seen, QList<View>({View::Loading, View::Empty}));
+}
+
+void TestMemberSearch::screenSearchIsTrimmed()
+{
+    m_search->submitSearch(QStringLiteral("  4100123456 \t"));
+    QTRY_COMPARE(m_search->members().size(), 1);
+    QCOMPARE(m_search->searchQuery(), QStringLiteral("4100123456"));
+    // Only spaces: cleared, nothing sent.
+    const int requests = m_server.requestCount(kUsers);
+    m_search->submitSearch(QStringLiteral("   "));
+    QTRY_VERIFY(m_search->members().isEmpty());
+    QCOMPARE(m_server.requestCount(kUsers), requests);
 }
 
 void TestMemberSearch::unreadableStoreStillSearches()

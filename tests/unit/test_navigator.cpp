@@ -163,6 +163,7 @@ void TestNavigator::replaceAllOfTheSameRouteGivesFreshControllers()
     navigator.replaceAll(QStringLiteral("/home"));
     const int firstHome = registry.find<Home>()->serial();
     navigator.push(QStringLiteral("/print-settings"));
+    connect(&navigator, &Navigator::clearRequested, this, [] { s_events << QStringLiteral("screens cleared"); });
     navigator.replaceAll(QStringLiteral("/home"));
     flushDeletes();
 
@@ -178,6 +179,11 @@ void TestNavigator::replaceAllOfTheSameRouteGivesFreshControllers()
     const qsizetype started = s_events.indexOf(QStringLiteral("init home %1").arg(secondHome));
     QVERIFY(closed >= 0);
     QVERIFY(started > closed);
+    // The old screens were told to go before their controllers closed: no screen is left
+    // showing a controller that is gone.
+    const qsizetype cleared = s_events.indexOf(QStringLiteral("screens cleared"));
+    QVERIFY(cleared >= 0);
+    QVERIFY(cleared < closed);
     flushDeletes();
 }
 

@@ -19,7 +19,7 @@
 // the day.
 //
 // A text without a zone gives a local time as written (Qt::LocalTime); a text with a zone gives
-// the same instant in UTC (Qt::UTC). A local time that the clocks skip at the start of summer time
+// the same instant in UTC (the UTC time zone, Qt::TimeZone). A local time that the clocks skip at the start of summer time
 // is moved forward by the length of the gap, as the wall clock itself does.
 [[nodiscard]] std::optional<QDateTime> parseIsoDateTime(const QString &text);
 

@@ -10,6 +10,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -22,6 +23,7 @@
 class MemberModel
 {
     Q_GADGET
+    QML_VALUE_TYPE(memberModel)
     /// Member id, used in the per-member server paths.
     Q_PROPERTY(qint64 id READ id CONSTANT)
     /// National identity number.

@@ -1,9 +1,10 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Tessel
 
-// A text field with a leading icon and a validation message under it.
+// A text field with a leading icon and a validation message under it. The field is named by its
+// label for screen readers; the message is announced as an alert and added to the description.
 ColumnLayout {
     id: root
 
@@ -11,12 +12,10 @@ ColumnLayout {
     property alias label: field.placeholderText
     property alias echoMode: field.echoMode
     property alias input: field
-    property url iconSource
+    property string iconName
     property string errorText: ""
 
     signal accepted()
-
-    function forceActiveFocus() { field.forceActiveFocus() }
 
     spacing: 2
 
@@ -24,11 +23,10 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 8
 
-        Image {
-            source: root.iconSource
-            sourceSize.width: 22
-            sourceSize.height: 22
+        Icon {
             Layout.alignment: Qt.AlignVCenter
+            name: root.iconName
+            size: 22
             opacity: 0.6
         }
 
@@ -37,16 +35,19 @@ ColumnLayout {
             objectName: root.objectName + "Input"
             Layout.fillWidth: true
             selectByMouse: true
+            // Qt 6.4 gives a password field no accessible name, whatever it is set to: the label
+            // also goes into the description, which screen readers read with the field.
+            Accessible.name: root.label
+            Accessible.description: root.errorText.length > 0 ? root.label + "، " + root.errorText : root.label
             onAccepted: root.accepted()
         }
     }
 
-    Label {
+    ErrorLine {
         objectName: root.objectName + "Error"
         Layout.fillWidth: true
         visible: root.errorText.length > 0
         text: root.errorText
-        color: "#D32F2F"
         font.pixelSize: 12
     }
 }

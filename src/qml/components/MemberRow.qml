@@ -1,25 +1,35 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Tessel.Core
+import Tessel
 
-// One search result: avatar, full name and group. A selected row is tinted blue.
+// One search result, bound to the roles of MemberListModel: avatar, full name and group line. A
+// selected row is tinted blue; the row with the keyboard focus is outlined.
 ItemDelegate {
     id: row
 
-    property string title: ""
-    property string subtitle: ""
-    property bool selected: false
-    property url photoSource
-    property string initial: ""
+    required property int index
+    required property string displayName
+    required property string subtitle
+    required property string initial
+    required property url thumbnail
+    required property bool selected
+    required property string accessibleName
 
     implicitHeight: 64
     leftPadding: 12
     rightPadding: 12
 
+    Accessible.name: accessibleName
+    Accessible.onPressAction: row.clicked()
+    Accessible.selectable: true
+    Accessible.selected: selected
+
     background: Rectangle {
-        color: row.selected ? Qt.rgba(0.129, 0.588, 0.953, 0.10)
-                            : (row.hovered ? "#F5F5F5" : "transparent")
+        color: row.selected ? Theme.selectedRow : (row.hovered ? Theme.hoveredRow : "transparent")
+        border.width: row.activeFocus ? 2 : 0
+        border.color: Theme.primary
     }
 
     contentItem: RowLayout {
@@ -27,7 +37,7 @@ ItemDelegate {
 
         MemberAvatar {
             Layout.alignment: Qt.AlignVCenter
-            photoSource: row.photoSource
+            thumbnail: row.thumbnail
             initial: row.initial
         }
 
@@ -38,9 +48,9 @@ ItemDelegate {
 
             Label {
                 Layout.fillWidth: true
-                text: row.title
+                text: row.displayName
                 font.pixelSize: 14
-                color: "#212121"
+                color: Theme.text
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignLeft
             }
@@ -48,7 +58,7 @@ ItemDelegate {
                 Layout.fillWidth: true
                 text: row.subtitle
                 font.pixelSize: 12
-                color: "#757575"
+                color: Theme.secondaryText
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignLeft
             }

@@ -1,24 +1,26 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
-import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Tessel.Core
+import Tessel
 
 // The home screen's rail: who is logged in, the two destinations with their labels, and logout
-// at the bottom. It only reports choices; the screen decides what they do.
+// at the bottom. It only reports choices; the screen hands them to its controllers.
 Rectangle {
     id: rail
 
-    property string userName: ""
-    property int selectedIndex: 0
+    property string userName
+    property int selectedIndex
     // Space kept free under the logout button (the status bar and the update badge lie there).
-    property real bottomInset: 0
+    property real bottomInset
 
     signal destinationChosen(int index)
     signal logoutRequested()
 
     implicitWidth: 88
-    color: "#FAFAFA"
+    color: Theme.rail
 
     ColumnLayout {
         anchors.fill: parent
@@ -26,13 +28,12 @@ Rectangle {
         anchors.bottomMargin: rail.bottomInset + 8
         spacing: 4
 
-        IconImage {
+        Icon {
             objectName: "railAccountIcon"
             Layout.alignment: Qt.AlignHCenter
-            source: "qrc:/qt/qml/Tessel/assets/icons/account.svg"
-            sourceSize.width: 48
-            sourceSize.height: 48
-            color: Material.color(Material.Blue)
+            name: "account"
+            size: 48
+            color: Theme.primary
         }
 
         Label {
@@ -56,16 +57,29 @@ Rectangle {
 
             delegate: ItemDelegate {
                 id: destination
-                objectName: "railDestination" + index
+
                 required property int index
                 required property var modelData
-                readonly property bool selected: rail.selectedIndex === index
+                readonly property bool selected: rail.selectedIndex === destination.index
 
+                objectName: "railDestination" + destination.index
                 Layout.fillWidth: true
                 Layout.preferredHeight: 64
                 padding: 0
-                background: null
-                onClicked: rail.destinationChosen(index)
+                // Delegates take no focus by default; the rail's destinations are Tab stops.
+                focusPolicy: Qt.StrongFocus
+                text: modelData.label
+                Accessible.onPressAction: destination.clicked()
+                Accessible.selectable: true
+                Accessible.selected: selected
+                onClicked: rail.destinationChosen(destination.index)
+
+                background: Rectangle {
+                    color: "transparent"
+                    border.width: destination.visualFocus ? 2 : 0
+                    border.color: Theme.primary
+                    radius: 8
+                }
 
                 contentItem: ColumnLayout {
                     spacing: 4
@@ -75,23 +89,22 @@ Rectangle {
                         implicitWidth: 56
                         implicitHeight: 32
                         radius: 16
-                        color: destination.selected ? "#D0E4FF" : (destination.hovered ? "#EEEEEE" : "transparent")
+                        color: destination.selected ? Theme.railSelected
+                                                    : (destination.hovered ? Theme.railHovered : "transparent")
 
-                        IconImage {
+                        Icon {
                             anchors.centerIn: parent
-                            source: "qrc:/qt/qml/Tessel/assets/icons/" + destination.modelData.icon + ".svg"
-                            sourceSize.width: 24
-                            sourceSize.height: 24
-                            color: destination.selected ? "#0D47A1" : "#616161"
+                            name: destination.modelData.icon
+                            color: destination.selected ? Theme.primaryDark : Theme.mutedIcon
                         }
                     }
 
                     Label {
                         Layout.alignment: Qt.AlignHCenter
-                        text: destination.modelData.label
+                        text: destination.text
                         font.pixelSize: 12
                         font.bold: destination.selected
-                        color: destination.selected ? "#0D47A1" : "#616161"
+                        color: destination.selected ? Theme.primaryDark : Theme.mutedIcon
                     }
                 }
             }
@@ -100,13 +113,16 @@ Rectangle {
         Item { Layout.fillHeight: true }
 
         ToolButton {
+            id: logout
             objectName: "railLogoutButton"
             Layout.alignment: Qt.AlignHCenter
             icon.source: "qrc:/qt/qml/Tessel/assets/icons/logout.svg"
-            icon.color: "#616161"
-            ToolTip.visible: hovered
+            icon.color: Theme.mutedIcon
+            Accessible.name: "تسجيل الخروج"
+            Accessible.onPressAction: logout.clicked()
+            ToolTip.visible: hovered || visualFocus
             ToolTip.delay: 400
-            ToolTip.text: "تسجيل الخروج"
+            ToolTip.text: Accessible.name
             onClicked: rail.logoutRequested()
         }
     }

@@ -1,26 +1,31 @@
 import QtQuick
 import QtQuick.Controls
+import Tessel.Core
 
 // The strip along the bottom of the home screen: the published version at the start, the running
 // version at the end.
 Rectangle {
     id: bar
 
-    property string latestVersion: ""
-    property string currentVersion: ""
+    property string latestVersion
+    property string currentVersion
 
-    // Version texts are left to right inside the Arabic line; without the embedding "1.0.0+0"
+    // Version texts stay left to right inside the Arabic line; without the embedding "1.0.0+0"
     // would read "0+1.0.0".
-    function ltr(text) { return "\u202A" + text + "\u202C" }
+    readonly property string latestText: "الاصدار الحالي للتطبيق : "
+                                         + (latestVersion.length > 0 ? "\u202A" + latestVersion + "\u202C" : "—")
+    readonly property string currentText: "إصدار التطبيق: " + "\u202A" + currentVersion + "\u202C"
 
     implicitHeight: 28
-    color: "#F5F5F5"
+    color: Theme.statusBar
+    Accessible.role: Accessible.StatusBar
+    Accessible.name: latestText + "، " + currentText
 
     Rectangle {
         anchors.top: parent.top
         width: parent.width
         height: 1
-        color: "#E0E0E0"
+        color: Theme.divider
     }
 
     Label {
@@ -28,9 +33,9 @@ Rectangle {
         anchors.left: parent.left
         anchors.leftMargin: 12
         anchors.verticalCenter: parent.verticalCenter
-        text: "الاصدار الحالي للتطبيق : " + (bar.latestVersion.length > 0 ? bar.ltr(bar.latestVersion) : "—")
+        text: bar.latestText
         font.pixelSize: 11
-        color: "#757575"
+        color: Theme.secondaryText
     }
 
     Label {
@@ -38,8 +43,8 @@ Rectangle {
         anchors.right: parent.right
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
-        text: "إصدار التطبيق: " + bar.ltr(bar.currentVersion)
+        text: bar.currentText
         font.pixelSize: 11
-        color: "#757575"
+        color: Theme.secondaryText
     }
 }

@@ -1,90 +1,61 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tessel.Core
 
-// Shows the toasts that App.toasts is asked for: one at a time, three seconds each, at the top of
-// the window unless the caller asks for the bottom.
-Item {
-    id: overlay
+// Shows the toast that ToastCenter holds now, at the edge it names, above every page and dialog.
+// It takes neither the focus nor the clicks meant for the screen under it; a click on it ends
+// it early. Screen readers hear it as an alert.
+Popup {
+    id: toast
 
-    property var queue: []
+    readonly property bool coloured: ToastCenter.kind !== ToastCenter.Info
 
-    function next() {
-        if (toast.visible || queue.length === 0)
-            return
-        const item = queue.shift()
-        titleText.text = item.title
-        messageText.text = item.message
-        toast.kind = item.kind
-        toast.atBottom = item.position === ToastCenter.Bottom
-        toast.visible = true
-        hideTimer.restart()
-    }
+    parent: Overlay.overlay
+    visible: ToastCenter.active
+    modal: false
+    focus: false
+    closePolicy: Popup.NoAutoClose
+    z: 1000
+    width: Math.min((parent ? parent.width : 0) - 48, 480)
+    x: ((parent ? parent.width : 0) - width) / 2
+    y: ToastCenter.position === ToastCenter.Bottom ? (parent ? parent.height : 0) - height - 24 : 24
+    padding: 12
 
-    Connections {
-        target: App.toasts
-        function onToastRequested(title, message, kind, position) {
-            overlay.queue.push({ title: title, message: message, kind: kind, position: position })
-            overlay.next()
-        }
-    }
-
-    Timer {
-        id: hideTimer
-        interval: 3000
-        onTriggered: {
-            toast.visible = false
-            overlay.next()
-        }
-    }
-
-    Rectangle {
-        id: toast
+    background: Rectangle {
         objectName: "toast"
-
-        property int kind: ToastCenter.Info
-        property bool atBottom: false
-        readonly property bool coloured: kind !== ToastCenter.Info
-
-        visible: false
-        width: Math.min(overlay.width - 48, 480)
-        height: column.implicitHeight + 24
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: atBottom ? overlay.height - height - 24 : 24
         radius: 8
-        color: kind === ToastCenter.Success ? "#2E7D32" : kind === ToastCenter.Failure ? "#C62828" : "#EEEEEE"
+        color: ToastCenter.kind === ToastCenter.Success ? Theme.toastSuccess
+             : ToastCenter.kind === ToastCenter.Failure ? Theme.toastFailure : Theme.toastInfo
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: ToastCenter.title
+        Accessible.description: ToastCenter.message
 
-        ColumnLayout {
-            id: column
-            anchors.fill: parent
-            anchors.margins: 12
-            spacing: 4
-
-            Label {
-                id: titleText
-                objectName: "toastTitle"
-                Layout.fillWidth: true
-                font.bold: true
-                color: toast.coloured ? "white" : "#212121"
-                wrapMode: Text.Wrap
-            }
-            Label {
-                id: messageText
-                objectName: "toastMessage"
-                Layout.fillWidth: true
-                color: toast.coloured ? "white" : "#212121"
-                wrapMode: Text.Wrap
-            }
+        TapHandler {
+            onTapped: ToastCenter.dismiss()
         }
+    }
 
-        MouseArea {
-            anchors.fill: parent
-            onClicked: {
-                toast.visible = false
-                overlay.next()
-            }
+    contentItem: ColumnLayout {
+        // Popups do not inherit the window's mirroring.
+        LayoutMirroring.enabled: true
+        LayoutMirroring.childrenInherit: true
+        spacing: 4
+
+        Label {
+            objectName: "toastTitle"
+            Layout.fillWidth: true
+            text: ToastCenter.title
+            font.bold: true
+            color: toast.coloured ? Theme.toastText : Theme.text
+            wrapMode: Text.Wrap
+        }
+        Label {
+            objectName: "toastMessage"
+            Layout.fillWidth: true
+            text: ToastCenter.message
+            color: toast.coloured ? Theme.toastText : Theme.text
+            wrapMode: Text.Wrap
         }
     }
 }

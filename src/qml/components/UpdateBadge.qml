@@ -1,46 +1,44 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
 import QtQuick.Layouts
+import Tessel.Core
+import Tessel
 
-// The small amber notice that a newer version is published; clicking it opens the details.
-Rectangle {
+// The small amber notice that a newer version is published; pressing it opens the details.
+AbstractButton {
     id: badge
 
-    property string version: ""
-    signal clicked()
+    property string version
 
-    implicitWidth: row.implicitWidth + 20
+    text: "تحديث متاح: " + "\u202A" + version + "\u202C"
+    Accessible.onPressAction: badge.clicked()
+    hoverEnabled: true
+    leftPadding: 10
+    rightPadding: 10
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: 32
-    radius: 16
-    color: mouse.containsMouse ? "#FFB300" : "#FFC107"
-    border.color: "#FFA000"
 
-    RowLayout {
-        id: row
-        anchors.centerIn: parent
+    background: Rectangle {
+        radius: 16
+        color: badge.hovered ? Theme.updateBadgeHovered : Theme.updateBadge
+        border.color: badge.visualFocus ? Theme.primary : Theme.updateBadgeBorder
+        border.width: badge.visualFocus ? 2 : 1
+    }
+
+    contentItem: RowLayout {
         spacing: 6
 
-        IconImage {
-            source: "qrc:/qt/qml/Tessel/assets/icons/update.svg"
-            sourceSize.width: 18
-            sourceSize.height: 18
-            color: "#3E2723"
+        Icon {
+            name: "update"
+            size: 18
+            color: Theme.updateBadgeText
         }
         Label {
             objectName: "updateBadgeText"
-            text: "تحديث متاح: " + "\u202A" + badge.version + "\u202C"
+            text: badge.text
             font.bold: true
             font.pixelSize: 12
-            color: "#3E2723"
+            color: Theme.updateBadgeText
         }
-    }
-
-    MouseArea {
-        id: mouse
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
-        onClicked: badge.clicked()
     }
 }

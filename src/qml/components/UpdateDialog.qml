@@ -1,51 +1,52 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tessel.Core
+import Tessel
 
 // The update notice: both versions, the release notes, and either the download button or, when
 // the server gives no address, the advice to ask the administrator. Shows what the controller
-// holds when it opens.
+// holds when it opens. Escape, a click outside and "لاحقاً" close it.
 Dialog {
     id: dialog
     objectName: "updateDialog"
 
-    property VersionCheckController controller
-
-    // Version texts stay left to right inside the Arabic lines.
-    function ltr(text) { return "\u202A" + text + "\u202C" }
+    required property VersionCheckController controller
+    readonly property bool canDownload: controller.downloadUrl.length > 0
+    readonly property bool hasNotes: controller.releaseNotes.length > 0
 
     modal: true
+    focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     anchors.centerIn: Overlay.overlay
     width: Math.min(440, (parent ? parent.width : 440) - 48)
     padding: 20
+    title: "تحديث متاح"
 
     header: RowLayout {
+        // Popups do not inherit the window's mirroring.
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true
         spacing: 8
 
         Item { Layout.preferredWidth: 12 }
-        IconImage {
+        Icon {
             Layout.topMargin: 16
-            source: "qrc:/qt/qml/Tessel/assets/icons/update.svg"
-            sourceSize.width: 24
-            sourceSize.height: 24
-            color: Material.color(Material.Blue)
+            name: "update"
+            color: Theme.primary
         }
         Label {
             Layout.topMargin: 16
             Layout.fillWidth: true
-            text: "تحديث متاح"
+            text: dialog.title
             font.pixelSize: 18
             font.bold: true
         }
     }
 
     contentItem: ColumnLayout {
+        // Popups do not inherit the window's mirroring.
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true
         spacing: 4
@@ -53,71 +54,79 @@ Dialog {
         Label {
             objectName: "updateDialogCurrent"
             Layout.fillWidth: true
-            text: "الإصدار الحالي: " + (dialog.controller ? dialog.ltr(dialog.controller.currentVersion) : "")
+            text: "الإصدار الحالي: " + "\u202A" + dialog.controller.currentVersion + "\u202C"
             horizontalAlignment: Text.AlignLeft
         }
         Label {
             objectName: "updateDialogLatest"
             Layout.fillWidth: true
-            text: "الإصدار الجديد: " + (dialog.controller ? dialog.ltr(dialog.controller.latestVersion) : "")
+            text: "الإصدار الجديد: " + "\u202A" + dialog.controller.latestVersion + "\u202C"
             font.bold: true
-            color: Material.color(Material.Blue)
+            color: Theme.primary
             horizontalAlignment: Text.AlignLeft
         }
         Item { Layout.preferredHeight: 12 }
         Label {
             Layout.fillWidth: true
-            visible: dialog.controller !== null && dialog.controller.releaseNotes.length > 0
+            visible: dialog.hasNotes
             text: "ملاحظات الإصدار:"
             font.bold: true
             horizontalAlignment: Text.AlignLeft
         }
         Item {
-            visible: dialog.controller !== null && dialog.controller.releaseNotes.length > 0
+            visible: dialog.hasNotes
             Layout.preferredHeight: 4
         }
         Label {
             objectName: "updateDialogNotes"
             Layout.fillWidth: true
-            visible: dialog.controller !== null && dialog.controller.releaseNotes.length > 0
-            text: dialog.controller ? dialog.controller.releaseNotes : ""
+            visible: dialog.hasNotes
+            // The server's words as they are: never read as markup, so nothing in them is fetched.
+            text: dialog.controller.releaseNotes
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignLeft
         }
     }
 
     footer: RowLayout {
-        id: buttons
+        // Popups do not inherit the window's mirroring.
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true
-        readonly property bool canDownload: dialog.controller !== null && dialog.controller.downloadUrl.length > 0
         spacing: 8
 
         Item { Layout.fillWidth: true }
         Button {
+            id: later
             objectName: "updateDialogLater"
             Layout.bottomMargin: 8
             text: "لاحقاً"
+            Accessible.onPressAction: later.clicked()
             flat: true
+            focus: true
             onClicked: dialog.close()
         }
         Button {
+            id: download
             objectName: "updateDialogDownload"
             Layout.bottomMargin: 8
             Layout.rightMargin: 16
-            visible: buttons.canDownload
+            visible: dialog.canDownload
             text: "تحميل"
+            Accessible.onPressAction: download.clicked()
             highlighted: true
             icon.source: "qrc:/qt/qml/Tessel/assets/icons/download.svg"
             // The notice stays open: the admin may need the address again.
             onClicked: dialog.controller.openDownloadUrl()
         }
         Button {
+            id: ok
             objectName: "updateDialogOk"
             Layout.bottomMargin: 8
             Layout.rightMargin: 16
-            visible: !buttons.canDownload
+            visible: !dialog.canDownload
             text: "حسناً"
+            Accessible.onPressAction: ok.clicked()
             highlighted: true
             onClicked: {
                 dialog.close()

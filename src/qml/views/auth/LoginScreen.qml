@@ -1,29 +1,25 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tessel.Core
 import Tessel
 
-// The first screen: user name and password. Both fields are checked only when a login is tried.
+// The first screen: user name and password. Both fields are checked only when a login is tried;
+// a successful login opens the home screen (AuthController changes the route).
 Page {
     id: screen
     objectName: "loginScreen"
 
-    readonly property AuthController auth: App.auth
     property bool attempted: false
 
-    function _login() {
+    function login() {
         attempted = true
         if (usernameField.text.length === 0 || passwordField.text.length === 0)
             return
-        auth.loginAsync(usernameField.text.trim(), passwordField.text).then(function (succeeded) {
-            if (succeeded)
-                App.navigator.replaceAll("/home")
-        })
+        AuthController.loginAsync(usernameField.text.trim(), passwordField.text)
     }
 
-    Component.onCompleted: usernameField.forceActiveFocus()
+    Component.onCompleted: usernameField.input.forceActiveFocus()
 
     ScrollView {
         anchors.fill: parent
@@ -44,19 +40,23 @@ Page {
                 source: "qrc:/qt/qml/Tessel/assets/icons/logo-xx.png"
                 fillMode: Image.PreserveAspectFit
                 smooth: true
+                Accessible.role: Accessible.Graphic
+                Accessible.name: Theme.appName
             }
 
             Label {
                 Layout.alignment: Qt.AlignHCenter
-                text: "Velmora Tessel Admin"
+                text: Theme.appName
                 font.pixelSize: 28
                 font.bold: true
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
 
             Label {
                 Layout.alignment: Qt.AlignHCenter
                 text: "نظام إدارة وطباعة الكروت"
-                color: "#757575"
+                color: Theme.secondaryText
                 font.pixelSize: 16
             }
 
@@ -67,9 +67,8 @@ Page {
                 objectName: "usernameField"
                 Layout.fillWidth: true
                 label: "اسم المستخدم"
-                iconSource: "qrc:/qt/qml/Tessel/assets/icons/person.svg"
+                iconName: "person"
                 errorText: screen.attempted && text.length === 0 ? "مطلوب" : ""
-                KeyNavigation.tab: passwordField.input
             }
 
             LabeledField {
@@ -77,19 +76,17 @@ Page {
                 objectName: "passwordField"
                 Layout.fillWidth: true
                 label: "كلمة المرور"
-                iconSource: "qrc:/qt/qml/Tessel/assets/icons/lock.svg"
+                iconName: "lock"
                 echoMode: TextInput.Password
                 errorText: screen.attempted && text.length === 0 ? "مطلوب" : ""
-                onAccepted: screen._login()
+                onAccepted: screen.login()
             }
 
-            Label {
+            ErrorLine {
                 objectName: "loginError"
                 Layout.fillWidth: true
-                visible: screen.auth.error.length > 0
-                text: screen.auth.error
-                color: "#D32F2F"
-                wrapMode: Text.Wrap
+                visible: AuthController.error.length > 0
+                text: AuthController.error
                 horizontalAlignment: Text.AlignHCenter
             }
 
@@ -98,17 +95,19 @@ Page {
                 objectName: "loginButton"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 48
-                enabled: !screen.auth.isLoading
+                enabled: !AuthController.isLoading
                 highlighted: true
-                text: screen.auth.isLoading ? "" : "تسجيل الدخول"
-                onClicked: screen._login()
+                text: AuthController.isLoading ? "" : Accessible.name
+                Accessible.name: "تسجيل الدخول"
+                Accessible.onPressAction: loginButton.clicked()
+                onClicked: screen.login()
 
                 BusyIndicator {
                     objectName: "loginProgress"
                     anchors.centerIn: parent
                     width: 28
                     height: 28
-                    running: screen.auth.isLoading
+                    running: AuthController.isLoading
                     visible: running
                 }
             }

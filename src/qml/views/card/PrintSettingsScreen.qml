@@ -8,10 +8,12 @@ Page {
 
     header: ToolBar {
         ToolButton {
+            id: back
             objectName: "backButton"
-            icon.name: "go-previous"
+            icon.source: "qrc:/qt/qml/Tessel/assets/icons/back.svg"
             text: "رجوع"
-            onClicked: App.navigator.back()
+            Accessible.onPressAction: back.clicked()
+            onClicked: Navigator.back()
         }
     }
 }

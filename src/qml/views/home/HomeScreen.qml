@@ -1,29 +1,24 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tessel.Core
 import Tessel
 
 // Where the admin works after logging in: the rail, the member search and the selected member,
-// with the versions along the bottom. Everything shown comes from the controllers.
+// with the versions along the bottom. Everything shown comes from the controllers; the route's
+// own controllers come in as properties, the process-wide ones are singletons.
 Page {
     id: screen
     objectName: "homeScreen"
 
-    property AuthController auth
-    property MemberSearchController search
-    property CardController cards
-    property HomeController home
-    property VersionCheckController version
+    required property MemberSearchController search
+    required property HomeController home
+    required property VersionCheckController version
     // "Admin" when the login brought no admin record.
-    property string adminName: "Admin"
+    required property string adminName
 
-    readonly property bool updateShown: version !== null && version.hasUpdate
     // What the status bar and, when shown, the update badge cover at the bottom of the columns.
-    readonly property real coveredBottom: statusBar.height + (updateShown ? badge.height + 16 : 0)
-
-    Component.onCompleted: searchPane.focusField()
+    readonly property real coveredBottom: statusBar.height + (badge.visible ? badge.height + 16 : 0)
 
     RowLayout {
         anchors.fill: parent
@@ -33,21 +28,15 @@ Page {
             objectName: "navigationRail"
             Layout.fillHeight: true
             userName: screen.adminName
-            selectedIndex: screen.home ? screen.home.selectedIndex : 0
+            selectedIndex: screen.home.selectedIndex
             bottomInset: screen.coveredBottom
-            onDestinationChosen: function (index) {
-                if (index === 1)
-                    App.navigator.push("/print-settings")
-                else if (screen.home)
-                    screen.home.setSelectedIndex(0)
-            }
-            onLogoutRequested: App.auth.logoutAsync()
+            onDestinationChosen: index => screen.home.chooseDestination(index)
+            onLogoutRequested: AuthController.logoutAsync()
         }
 
-        Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: "#E0E0E0" }
+        Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: Theme.divider }
 
         MemberSearchPane {
-            id: searchPane
             objectName: "searchPane"
             Layout.preferredWidth: 350
             Layout.fillHeight: true
@@ -56,21 +45,19 @@ Page {
             bottomInset: screen.coveredBottom
         }
 
-        Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: "#E0E0E0" }
+        Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: Theme.divider }
 
         Item {
             objectName: "detailArea"
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            readonly property var member: screen.search ? screen.search.selectedMember : undefined
-
             Label {
                 objectName: "detailHint"
                 anchors.centerIn: parent
-                visible: parent.member === undefined
+                visible: !screen.search.hasSelectedMember
                 text: "اختر عضواً لعرض التفاصيل"
-                color: "#9E9E9E"
+                color: Theme.hint
                 font.pixelSize: 16
             }
 
@@ -79,8 +66,8 @@ Page {
                 objectName: "selectedMemberName"
                 anchors.centerIn: parent
                 width: parent.width - 48
-                visible: parent.member !== undefined
-                text: parent.member !== undefined ? parent.member.fullName : ""
+                visible: screen.search.hasSelectedMember
+                text: screen.search.selectedMember.fullName
                 font.pixelSize: 22
                 font.bold: true
                 wrapMode: Text.Wrap
@@ -95,8 +82,8 @@ Page {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        latestVersion: screen.version ? screen.version.latestVersion : ""
-        currentVersion: screen.version ? screen.version.currentVersion : ""
+        latestVersion: screen.version.latestVersion
+        currentVersion: screen.version.currentVersion
     }
 
     UpdateBadge {
@@ -108,18 +95,13 @@ Page {
         anchors.rightMargin: 16
         anchors.bottom: statusBar.top
         anchors.bottomMargin: 8
-        visible: screen.updateShown
-        version: screen.version ? screen.version.latestVersion : ""
-        onClicked: screen.version.showUpdateDialog()
+        visible: screen.version.hasUpdate
+        version: screen.version.latestVersion
+        onClicked: updateDialog.open()
     }
 
     UpdateDialog {
         id: updateDialog
         controller: screen.version
-    }
-
-    Connections {
-        target: screen.version
-        function onUpdateDialogRequested() { updateDialog.open() }
     }
 }

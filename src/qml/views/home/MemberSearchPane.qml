@@ -1,27 +1,20 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tessel.Core
 import Tessel
 
 // The home screen's middle column: the search row and the results of MemberSearchController.
+// Keyboard: Enter searches, Tab moves on to the clear and search buttons and then the list, where
+// Up and Down move between the rows and Enter opens the member.
 FocusScope {
     id: pane
 
-    property MemberSearchController search
+    required property MemberSearchController search
     // Space at the bottom that the status bar (and the update badge) cover.
-    property real bottomInset: 0
-
-    function runSearch() {
-        if (pane.search)
-            pane.search.searchAsync(field.text.trim())
-    }
-
-    function focusField() {
-        field.forceActiveFocus()
-    }
+    property real bottomInset
 
     ColumnLayout {
         anchors.fill: parent
@@ -40,122 +33,118 @@ FocusScope {
                 focus: true
                 selectByMouse: true
                 placeholderText: "بحث..."
+                Accessible.name: placeholderText
                 topPadding: 0
                 bottomPadding: 0
                 verticalAlignment: TextInput.AlignVCenter
                 // Mirrored to the right: the cursor of the empty field starts where Arabic does.
                 horizontalAlignment: TextInput.AlignLeft
-                // Room for the search icon at the start and the clear button at the end.
-                leftPadding: mirrored ? 40 : 36
-                rightPadding: mirrored ? 36 : 40
-                onAccepted: pane.runSearch()
+                // Room for the search icon at the start (right) and the clear button at the end
+                // (left); paddings are not mirrored.
+                leftPadding: 36
+                rightPadding: 40
+                onAccepted: pane.search.submitSearch(text)
 
                 background: Rectangle {
                     radius: 6
                     color: "white"
                     border.width: field.activeFocus ? 2 : 1
-                    border.color: field.activeFocus ? Material.color(Material.Blue) : "#BDBDBD"
+                    border.color: field.activeFocus ? Theme.primary : Theme.fieldBorder
                 }
 
-                IconImage {
+                Icon {
                     anchors.left: parent.left
                     anchors.leftMargin: 10
                     anchors.verticalCenter: parent.verticalCenter
-                    source: "qrc:/qt/qml/Tessel/assets/icons/search.svg"
-                    sourceSize.width: 20
-                    sourceSize.height: 20
-                    color: "#757575"
+                    name: "search"
+                    size: 20
                 }
 
                 ToolButton {
+                    id: clear
                     objectName: "searchClearButton"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     width: 36
                     height: 36
                     padding: 6
-                    focusPolicy: Qt.NoFocus
                     icon.source: "qrc:/qt/qml/Tessel/assets/icons/clear.svg"
-                    icon.color: "#757575"
+                    icon.color: Theme.secondaryText
                     icon.width: 18
                     icon.height: 18
+                    Accessible.name: "مسح البحث"
+                    Accessible.onPressAction: clear.clicked()
+                    ToolTip.visible: hovered || visualFocus
+                    ToolTip.delay: 400
+                    ToolTip.text: Accessible.name
                     onClicked: {
                         field.clear()
-                        if (pane.search)
-                            pane.search.searchAsync("")
+                        pane.search.submitSearch("")
                         field.forceActiveFocus()
                     }
                 }
             }
 
             RoundButton {
+                id: searchButton
                 objectName: "searchButton"
                 Layout.preferredWidth: 44
                 Layout.preferredHeight: 44
                 radius: 8
                 highlighted: true
-                focusPolicy: Qt.NoFocus
                 icon.source: "qrc:/qt/qml/Tessel/assets/icons/search.svg"
                 icon.color: "white"
-                ToolTip.visible: hovered
+                Accessible.name: "بحث"
+                Accessible.onPressAction: searchButton.clicked()
+                ToolTip.visible: hovered || visualFocus
                 ToolTip.delay: 400
-                ToolTip.text: "بحث"
-                onClicked: pane.runSearch()
+                ToolTip.text: Accessible.name
+                onClicked: pane.search.submitSearch(field.text)
             }
         }
 
         Item {
-            id: results
             Layout.fillWidth: true
             Layout.fillHeight: true
-
-            readonly property bool loading: pane.search !== null && pane.search.isLoading
-            readonly property string errorText: pane.search ? pane.search.error : ""
-            readonly property var members: pane.search ? pane.search.members : []
-            readonly property string state_: loading ? "loading"
-                                                     : errorText.length > 0 ? "error"
-                                                     : members.length === 0 ? "empty" : "list"
 
             BusyIndicator {
                 objectName: "searchBusy"
                 anchors.centerIn: parent
                 anchors.verticalCenterOffset: -pane.bottomInset / 2
-                running: results.state_ === "loading"
+                running: pane.search.resultView === MemberSearchController.Loading
                 visible: running
+                Accessible.name: "جارٍ البحث"
             }
 
             ColumnLayout {
                 objectName: "searchError"
-                visible: results.state_ === "error"
+                visible: pane.search.resultView === MemberSearchController.Error
                 anchors.centerIn: parent
                 anchors.verticalCenterOffset: -pane.bottomInset / 2
                 width: parent.width - 48
                 spacing: 8
 
-                IconImage {
+                Icon {
                     Layout.alignment: Qt.AlignHCenter
-                    source: "qrc:/qt/qml/Tessel/assets/icons/error.svg"
-                    sourceSize.width: 56
-                    sourceSize.height: 56
-                    color: "#D32F2F"
+                    name: "error"
+                    size: 56
+                    color: Theme.error
                 }
-                Label {
+                ErrorLine {
                     objectName: "searchErrorText"
                     Layout.fillWidth: true
-                    text: results.errorText
-                    color: "#D32F2F"
-                    wrapMode: Text.Wrap
+                    text: pane.search.error
                     horizontalAlignment: Text.AlignHCenter
                 }
             }
 
             Label {
                 objectName: "searchEmpty"
-                visible: results.state_ === "empty"
+                visible: pane.search.resultView === MemberSearchController.Empty
                 anchors.centerIn: parent
                 anchors.verticalCenterOffset: -pane.bottomInset / 2
                 text: "لا توجد نتائج"
-                color: "#757575"
+                color: Theme.secondaryText
                 font.pixelSize: 15
             }
 
@@ -163,30 +152,36 @@ FocusScope {
                 id: list
                 objectName: "memberList"
                 anchors.fill: parent
-                visible: results.state_ === "list"
+                visible: pane.search.resultView === MemberSearchController.List
                 clip: true
-                model: results.members
+                model: pane.search.results
                 bottomMargin: pane.bottomInset
                 boundsBehavior: Flickable.StopAtBounds
+                keyNavigationEnabled: true
+                // New results start with the keyboard on their first row.
+                onCountChanged: {
+                    if (list.count > 0 && list.currentIndex < 0)
+                        list.currentIndex = 0
+                }
+                // Up and Down move the current row; the keyboard focus goes with it.
+                onCurrentItemChanged: {
+                    if (list.activeFocus && list.currentItem)
+                        list.currentItem.forceActiveFocus()
+                }
+                Accessible.role: Accessible.List
+                Accessible.name: "نتائج البحث"
                 ScrollBar.vertical: ScrollBar { }
 
                 delegate: MemberRow {
-                    required property var modelData
-                    required property int index
-
-                    objectName: "memberRow" + index
+                    id: row
+                    objectName: "memberRow" + row.index
                     width: ListView.view.width
-                    title: modelData.fullName
-                    subtitle: modelData.groupNameAr !== undefined && modelData.groupNameAr !== null ? modelData.groupNameAr
-                            : modelData.groupName !== undefined && modelData.groupName !== null ? modelData.groupName
-                            : "بدون مجموعة"
-                    selected: pane.search !== null && pane.search.selectedMember !== undefined
-                              && pane.search.selectedMember.id === modelData.id
-                    // Read the token here so the address follows it when it arrives.
-                    photoSource: pane.search !== null && pane.search.token !== undefined
-                                 ? pane.search.thumbnailUrl(modelData.id) : ""
-                    initial: modelData.fName.length > 0 ? modelData.fName.charAt(0) : ""
-                    onClicked: pane.search.selectMember(modelData)
+                    // The list is one stop of the Tab chain: its current row.
+                    activeFocusOnTab: row.index === row.ListView.view.currentIndex
+                    onClicked: {
+                        list.currentIndex = row.index
+                        pane.search.selectMemberAt(row.index)
+                    }
                 }
             }
         }
