@@ -2,6 +2,7 @@
 
 #include "app/service_registry.h"
 #include "app/toast_center.h"
+#include "controllers/add_card_controller.h"
 #include "controllers/card_controller.h"
 #include "core/network/api_client.h"
 #include "core/utils/date_format.h"
@@ -11,7 +12,11 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QImageReader>
+#include <QQmlEngine>
 #include <QUrlQuery>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -60,6 +65,23 @@ CardController *registeredCards()
     return ServiceRegistry::instance().find<CardController>();
 }
 
+// The add-card dialog's add action. A free coroutine rather than a capturing lambda: its frame
+// holds its own copies of what it was given, so nothing it uses goes with the dialog or the
+// screen while the request runs (the dialog may be closed meanwhile; the card list is still
+// reloaded and the outcome still shown).
+QCoro::Task<std::optional<QString>> addCardThrough(QPointer<CardController> cards, qint64 memberId,
+                                                   QString cardNumber)
+{
+    if (!cards)
+        co_return QStringLiteral("لا يمكن إضافة الكرت الآن");
+    const bool added = co_await cards->addCard(std::move(cardNumber), memberId);
+    if (added)
+        co_return std::nullopt;
+    if (!cards)
+        co_return QStringLiteral("لا يمكن إضافة الكرت الآن");
+    co_return cards->error();
+}
+
 } // namespace
 
 MemberDetailController::MemberDetailController(QObject *parent)
@@ -91,7 +113,10 @@ MemberDetailController::MemberDetailController(ApiClient &api, CardController &c
     updateCardsState();
 }
 
-MemberDetailController::~MemberDetailController() = default;
+MemberDetailController::~MemberDetailController()
+{
+    closeAddCardDialog();
+}
 
 QList<MemberInfoRow> MemberDetailController::infoRows() const
 {
@@ -242,6 +267,7 @@ QCoro::Task<void> MemberDetailController::load(MemberModel member)
         co_return;
     const quint64 generation = ++m_generation;
     setMember(member);
+    Q_EMIT memberReplaced();
     setPhotoUrl({});
     setIsUploadingPhoto(false);
 
@@ -363,9 +389,29 @@ QCoro::Task<bool> MemberDetailController::addCard(QString cardNumber)
     co_return co_await m_cards->addCard(cardNumber, m_member->id());
 }
 
-QCoro::QmlTask MemberDetailController::addCardAsync(const QString &cardNumber)
+AddCardController *MemberDetailController::openAddCardDialog()
 {
-    return addCard(cardNumber);
+    closeAddCardDialog();
+    if (!m_member)
+        return nullptr;
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    m_addCardScope = registry.openScope();
+    AddCardController *controller = AddCardController::open(
+        registry, m_member->id(), std::bind_front(&addCardThrough, QPointer<CardController>(m_cards)));
+    registry.closeScope(m_addCardScope);
+    // The registry owns it, not the dialog that is handed it.
+    QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
+    if (SerialPortController *reader = controller->serialController())
+        QQmlEngine::setObjectOwnership(reader, QQmlEngine::CppOwnership);
+    return controller;
+}
+
+void MemberDetailController::closeAddCardDialog()
+{
+    if (!m_addCardScope)
+        return;
+    // Runs their close hooks now: the reader stops and its port is closed.
+    ServiceRegistry::instance().disposeScope(std::exchange(m_addCardScope, nullptr));
 }
 
 QCoro::Task<void> MemberDetailController::openPrintPreview(QString cardNumber, std::optional<QString> createDate)
@@ -396,10 +442,15 @@ QCoro::Task<void> MemberDetailController::openPrintPreview(QString cardNumber, s
     }
     Q_EMIT printPreviewRequested(QVariant::fromValue(*data), cardNumber,
                                  createDate ? QVariant(*createDate) : QVariant());
-    // Until the print preview exists, the admin at least sees the membership number the card
-    // would carry.
+}
+
+void MemberDetailController::showMembershipNumber(const QVariant &printData) const
+{
+    if (!printData.canConvert<CardPrintDataModel>())
+        return;
+    const auto data = printData.value<CardPrintDataModel>();
     ToastCenter::instance().show(QStringLiteral("رقم العضوية"),
-                                 data->buildGroupId(QStringLiteral("en"), true, true, true, true));
+                                 data.buildGroupId(QStringLiteral("en"), true, true, true, true));
 }
 
 QCoro::QmlTask MemberDetailController::openPrintPreviewAsync(const QString &cardNumber, const QVariant &createDate)

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QQuickPaintedItem>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 // A picture that covers the whole item (scaled with its aspect kept, cut at the edges), with
@@ -11,8 +12,8 @@ class PhotoView : public QQuickPaintedItem
 {
     Q_OBJECT
     QML_ELEMENT
-    /// The picture; a null image draws nothing.
-    Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged)
+    /// The picture (a QImage); a null image draws nothing.
+    Q_PROPERTY(QVariant image READ imageValue WRITE setImageValue NOTIFY imageChanged)
     /// Radius of the corners in pixels.
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
 
@@ -21,6 +22,8 @@ public:
 
     [[nodiscard]] QImage image() const { return m_image; }
     void setImage(const QImage &image);
+    [[nodiscard]] QVariant imageValue() const { return QVariant::fromValue(m_image); }
+    void setImageValue(const QVariant &image) { setImage(image.value<QImage>()); }
     [[nodiscard]] qreal radius() const { return m_radius; }
     void setRadius(qreal radius);
 

@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tessel.Core
-import Tessel
 
 // Asks before an action that changes something: a title, the question, "إلغاء" and a confirm
 // button filled in the action's colour. A click outside, Escape and "إلغاء" close it without
@@ -23,8 +22,6 @@ Dialog {
     anchors.centerIn: Overlay.overlay
     width: Math.min(420, (parent ? parent.width : 420) - 48)
     padding: 20
-    Accessible.role: Accessible.Dialog
-    Accessible.name: title
 
     header: Label {
         // Popups do not inherit the window's mirroring.
@@ -55,15 +52,18 @@ Dialog {
 
         Item { Layout.fillWidth: true }
         Button {
+            id: cancel
             objectName: "confirmDialogCancel"
             Layout.bottomMargin: 8
             text: "إلغاء"
             flat: true
             focus: true
             Accessible.name: text
+            Accessible.onPressAction: cancel.clicked()
             onClicked: dialog.close()
         }
         Button {
+            id: confirm
             objectName: "confirmDialogConfirm"
             Layout.bottomMargin: 8
             Layout.rightMargin: 16
@@ -71,6 +71,7 @@ Dialog {
             Material.background: dialog.confirmColor
             Material.foreground: "white"
             Accessible.name: text
+            Accessible.onPressAction: confirm.clicked()
             onClicked: {
                 dialog.close()
                 dialog.confirmed()

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Tessel.Core
-import Tessel
 
 // A small icon button of the crop toolbar: 32 x 32 with a 16 px icon; its name is its tooltip.
 ToolButton {
@@ -18,6 +17,7 @@ ToolButton {
     icon.height: 16
     icon.color: Theme.mutedIcon
     Accessible.name: label
+    Accessible.onPressAction: button.clicked()
     ToolTip.visible: hovered || visualFocus
     ToolTip.delay: 400
     ToolTip.text: label

@@ -1,8 +1,6 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Shapes
 import Tessel.Core
-import Tessel
 
 // The square crop frame over the picked picture: the frame takes 80 % of the view, the area
 // outside it is dimmed, and the picture can be dragged with the pointer, zoomed with the wheel

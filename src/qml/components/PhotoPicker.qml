@@ -144,6 +144,7 @@ FocusScope {
                     }
                     Item { Layout.fillWidth: true }
                     Button {
+                        id: changePhoto
                         objectName: "cropChangePhoto"
                         flat: true
                         text: "تغيير الصورة"
@@ -152,6 +153,7 @@ FocusScope {
                         icon.width: 18
                         icon.height: 18
                         Accessible.name: text
+                        Accessible.onPressAction: changePhoto.clicked()
                         onClicked: root.pickFromFiles()
                     }
                 }
@@ -175,40 +177,34 @@ FocusScope {
             enabled: !pickImage.isUploading
             text: pickImage.isUploading ? "جارٍ الرفع..." : "اعتماد الصورة"
             Accessible.name: text
+            Accessible.onPressAction: approve.clicked()
             onClicked: pickImage.approve()
 
-            contentItem: Item {
-                implicitHeight: approveRow.implicitHeight
+            contentItem: RowLayout {
+                spacing: 8
 
-                Row {
-                    id: approveRow
-                    anchors.centerIn: parent
-                    spacing: 8
-
-                    BusyIndicator {
-                        objectName: "cropApproveBusy"
-                        visible: pickImage.isUploading
-                        running: visible
-                        width: 20
-                        height: 20
-                        padding: 0
-                        Material.accent: "white"
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    Icon {
-                        visible: !pickImage.isUploading
-                        name: "check"
-                        size: 20
-                        color: "white"
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    Label {
-                        text: approve.text
-                        color: "white"
-                        font.bold: true
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
+                Item { Layout.fillWidth: true }
+                BusyIndicator {
+                    objectName: "cropApproveBusy"
+                    visible: pickImage.isUploading
+                    running: visible
+                    Layout.preferredWidth: 20
+                    Layout.preferredHeight: 20
+                    padding: 0
+                    Material.accent: "white"
                 }
+                Icon {
+                    visible: !pickImage.isUploading
+                    name: "check"
+                    size: 20
+                    color: "white"
+                }
+                Label {
+                    text: approve.text
+                    color: "white"
+                    font.bold: true
+                }
+                Item { Layout.fillWidth: true }
             }
         }
     }

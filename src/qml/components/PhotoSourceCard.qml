@@ -19,6 +19,7 @@ AbstractButton {
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
     Accessible.name: label
+    Accessible.onPressAction: card.clicked()
 
     background: Rectangle {
         radius: 12

@@ -1,10 +1,10 @@
 import QtQuick
 import QtQuick.Controls
-import Tessel.Core
-import Tessel
 
 // An icon button of a card item; its tooltip is its accessible name.
 ToolButton {
+    id: button
+
     property string iconName
     property color iconColor
     property string label
@@ -14,6 +14,7 @@ ToolButton {
     icon.width: 22
     icon.height: 22
     Accessible.name: label
+    Accessible.onPressAction: button.clicked()
     ToolTip.visible: hovered || visualFocus
     ToolTip.delay: 400
     ToolTip.text: label

@@ -82,22 +82,22 @@ ItemDelegate {
                     color: item.statusColor
                     font.pixelSize: 13
                 }
-                Rectangle {
+                Label {
                     objectName: "cardFrozenBadge"
                     visible: item.frozen
-                    implicitWidth: frozenLabel.implicitWidth + 12
-                    implicitHeight: frozenLabel.implicitHeight + 4
-                    radius: 4
-                    color: Qt.rgba(Theme.orange.r, Theme.orange.g, Theme.orange.b, 0.12)
-                    border.width: 1
-                    border.color: Theme.orange
-                    Label {
-                        id: frozenLabel
-                        anchors.centerIn: parent
-                        text: "مجمد"
-                        color: Theme.orange
-                        font.bold: true
-                        font.pixelSize: 11
+                    leftPadding: 6
+                    rightPadding: 6
+                    topPadding: 2
+                    bottomPadding: 2
+                    text: "مجمد"
+                    color: Theme.orange
+                    font.bold: true
+                    font.pixelSize: 11
+                    background: Rectangle {
+                        radius: 4
+                        color: Qt.rgba(Theme.orange.r, Theme.orange.g, Theme.orange.b, 0.12)
+                        border.width: 1
+                        border.color: Theme.orange
                     }
                 }
             }

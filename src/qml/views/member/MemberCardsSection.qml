@@ -28,7 +28,8 @@ Pane {
         border.color: Theme.divider
     }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 0
 
         RowLayout {
@@ -45,12 +46,14 @@ Pane {
                 horizontalAlignment: Text.AlignLeft
             }
             Button {
+                id: addButton
                 objectName: "cardsAddButton"
                 visible: CardController.canAddCard
                 flat: true
                 text: "إضافة كرت"
                 icon.source: "qrc:/qt/qml/Tessel/assets/icons/add.svg"
                 Accessible.name: text
+                Accessible.onPressAction: addButton.clicked()
                 onClicked: section.addRequested()
             }
         }
@@ -78,15 +81,12 @@ Pane {
                 size: 48
                 color: Theme.error
             }
-            Label {
+            ErrorLine {
                 objectName: "cardsErrorText"
                 Layout.fillWidth: true
                 text: CardController.error
-                color: Theme.error
-                wrapMode: Text.Wrap
+                font.pixelSize: 15
                 horizontalAlignment: Text.AlignHCenter
-                Accessible.role: Accessible.AlertMessage
-                Accessible.name: text
             }
         }
 

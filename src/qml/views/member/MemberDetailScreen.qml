@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -16,12 +18,18 @@ FocusScope {
     // Space at the bottom that the status bar covers.
     property real bottomInset
 
+    // Made for every opening with its own controller (and the card reader's), which go when it
+    // closes: that stops the reader and closes its port.
     function showAddCardDialog() {
-        addCardDialog.open()
+        const controller = screen.detail.openAddCardDialog()
+        if (!controller)
+            return
+        addCardDialog.createObject(screen, { controller: controller })
     }
 
+    // Made for every opening, so nothing of an earlier pick stays.
     function showPhotoDialog() {
-        photoPicker.active = true
+        photoPickerDialog.createObject(screen)
     }
 
     function confirmCardAction(action, cardId, cardNumber) {
@@ -78,12 +86,14 @@ FocusScope {
                     Accessible.name: text
                 }
                 RoundButton {
+                    id: headerAddCard
                     objectName: "headerAddCardButton"
                     visible: CardController.canAddCard
                     flat: true
                     icon.source: "qrc:/qt/qml/Tessel/assets/icons/add_card.svg"
                     icon.color: Theme.primary
                     Accessible.name: "إضافة كرت"
+                    Accessible.onPressAction: headerAddCard.clicked()
                     ToolTip.visible: hovered || visualFocus
                     ToolTip.delay: 400
                     ToolTip.text: Accessible.name
@@ -139,19 +149,34 @@ FocusScope {
         visible: screen.detail.isFetchingPrintData
     }
 
-    AddCardNumberDialog {
+    Component {
         id: addCardDialog
-        detail: screen.detail
+        AddCardDialog {
+            id: adding
+            Component.onCompleted: adding.open()
+            onClosed: {
+                adding.destroy()
+                screen.detail.closeAddCardDialog()
+            }
+        }
     }
 
-    // Made for every opening, so nothing of an earlier pick stays.
-    Loader {
-        id: photoPicker
-        active: false
-        sourceComponent: PhotoPickerDialog {
+    Component {
+        id: photoPickerDialog
+        PhotoPickerDialog {
+            id: picker
+            Component.onCompleted: picker.open()
             onCropped: bytes => screen.detail.uploadPhotoAsync(bytes)
-            onFinished: Qt.callLater(() => photoPicker.active = false)
+            onFinished: picker.destroy()
         }
-        onLoaded: item.open()
+    }
+
+    // The print control's one action once the print data is there. Until the print preview
+    // page exists, the admin sees the membership number the card would carry.
+    Connections {
+        target: screen.detail
+        function onPrintPreviewRequested(printData: var, cardNumber: string, createDate: var) {
+            screen.detail.showMembershipNumber(printData)
+        }
     }
 }

@@ -28,7 +28,8 @@ Pane {
         border.color: Theme.divider
     }
 
-    contentItem: RowLayout {
+    RowLayout {
+        anchors.fill: parent
         spacing: 16
 
         MemberPhotoFrame {

@@ -56,6 +56,7 @@ Item {
     }
 
     AbstractButton {
+        id: edit
         objectName: "memberPhotoEdit"
         // The bottom right corner, whatever the reading direction.
         LayoutMirroring.enabled: false
@@ -67,6 +68,7 @@ Item {
         focusPolicy: Qt.StrongFocus
         Accessible.role: Accessible.Button
         Accessible.name: "تغيير الصورة"
+        Accessible.onPressAction: edit.clicked()
         ToolTip.visible: hovered || visualFocus
         ToolTip.delay: 400
         ToolTip.text: Accessible.name
@@ -76,7 +78,7 @@ Item {
         background: Rectangle {
             radius: 6
             color: Theme.primary
-            border.width: parent.visualFocus ? 2 : 0
+            border.width: edit.visualFocus ? 2 : 0
             border.color: Theme.primaryDark
         }
         contentItem: Item {

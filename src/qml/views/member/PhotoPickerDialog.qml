@@ -23,8 +23,6 @@ Dialog {
     anchors.centerIn: Overlay.overlay
     padding: 20
     title: "تغيير صورة العضو"
-    Accessible.role: Accessible.Dialog
-    Accessible.name: title
 
     header: RowLayout {
         // Popups do not inherit the window's mirroring.
@@ -47,9 +45,10 @@ Dialog {
         }
     }
 
-    contentItem: PhotoPicker {
+    PhotoPicker {
         id: picker
         objectName: "photoPicker"
+        anchors.fill: parent
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true
         implicitWidth: 520

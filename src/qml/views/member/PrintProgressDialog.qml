@@ -1,7 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Tessel.Core
-import Tessel
 
 // Shown while a card's print data is fetched: only a progress indicator, and it cannot be closed
 // by a click outside or Escape; it goes when the fetch ends.
@@ -13,12 +11,11 @@ Dialog {
     closePolicy: Popup.NoAutoClose
     anchors.centerIn: Overlay.overlay
     padding: 24
-    Accessible.role: Accessible.Dialog
-    Accessible.name: "جارٍ تحميل بيانات الطباعة"
 
-    contentItem: BusyIndicator {
+    BusyIndicator {
         objectName: "printProgressBusy"
+        anchors.centerIn: parent
         running: dialog.visible
-        Accessible.name: dialog.Accessible.name
+        Accessible.name: "جارٍ تحميل بيانات الطباعة"
     }
 }
