@@ -365,8 +365,11 @@ QCoro::QmlTask MemberDetailController::runCardActionAsync(CardAction action, qin
     return runCardAction(action, cardId);
 }
 
-CardActionPrompt MemberDetailController::prompt(CardAction action, const QString &cardNumber) const
+CardActionPrompt MemberDetailController::prompt(CardAction action, const QString &shownNumber) const
 {
+    // Kept left to right inside the Arabic question: a masked number such as 4100****56 would
+    // otherwise be shown as 56****4100.
+    const QString cardNumber = QStringLiteral("\u202A") + shownNumber + QStringLiteral("\u202C");
     switch (action) {
     case CardAction::Delete:
         return {QStringLiteral("حذف الكرت"), QStringLiteral("هل أنت متأكد من حذف الكرت %1 نهائياً؟").arg(cardNumber),

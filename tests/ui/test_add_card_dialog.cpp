@@ -2,6 +2,7 @@
 // a serial port: this program links the stand-in of libserialport (tests/serial) in place of the
 // library, so a card is "presented" by feeding the port bytes.
 #include "app/service_registry.h"
+#include "app/theme.h"
 #include "app/toast_center.h"
 #include "controllers/add_card_controller.h"
 #include "controllers/card_controller.h"
@@ -340,8 +341,16 @@ void TestAddCardDialog::duplicateNumberKeepsTheDialogOpenWithTheServersMessage()
     QCOMPARE(fieldText(), QStringLiteral("7700112233"));
     QTRY_VERIFY(inDialog(QStringLiteral("addCardConfirm"))->isEnabled());
     QVERIFY(inDialog(QStringLiteral("addCardCancel"))->isEnabled());
+    // Shown after the toasts before it, at the bottom, red.
+    QTRY_VERIFY_WITH_TIMEOUT(m_app.item(QStringLiteral("toastMessage"))
+                                 && m_app.item(QStringLiteral("toastMessage"))->property("text").toString()
+                                        == QStringLiteral("رقم الكرت 7700112233 مسجل بالفعل"),
+                             10000);
     QQuickItem *toast = m_app.item(QStringLiteral("toast"));
-    QTRY_VERIFY(toast && toast->isVisible());
+    QVERIFY(toast);
+    QCOMPARE(toast->property("color").value<QColor>(), Theme().toastFailure);
+    QVERIFY(toast->mapToScene(QPointF(0, 0)).y() > m_app.window()->height() / 2);
+    QVERIFY(open->property("visible").toBool());
     m_app.saveScreenshot(QStringLiteral("add_card_dialog_duplicate"));
 
     // A click outside closes it like "إلغاء"; the reader stops.

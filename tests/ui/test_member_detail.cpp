@@ -11,6 +11,7 @@
 #include "support/app_harness.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -137,6 +138,7 @@ private Q_SLOTS:
     void firstMemberShowsOnlyTheProgressIndicator();
     void warningChipsFollowTheFullRecord_data();
     void warningChipsFollowTheFullRecord();
+    void unreadableFullRecordKeepsTheSearchRecord();
     void cardActionsFollowPermissions_data();
     void cardActionsFollowPermissions();
     void sameMemberKeepsTheScreenAnotherReplacesIt();
@@ -356,6 +358,31 @@ void TestMemberDetail::warningChipsFollowTheFullRecord()
     m_app.server().reset();
 }
 
+void TestMemberDetail::unreadableFullRecordKeepsTheSearchRecord()
+{
+    if (m_user != QStringLiteral("clerk"))
+        loginAs(QStringLiteral("clerk"));
+    // An answer that is no member record: the search record and its warnings stay, and nothing is
+    // said about it.
+    m_app.server().failNext(QStringLiteral("GET"), QStringLiteral("/api/v1/users/%1").arg(kMohamed.id), 200,
+                            QJsonObject{{QStringLiteral("id"), QStringLiteral("one")}});
+    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    open(kMohamed, false);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_app.server().requestCount(QStringLiteral("GET /api/v1/users/%1").arg(kMohamed.id)) == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(cardItem(QStringLiteral("4100****56")), 10000);
+    QTest::qWait(300);
+    QCOMPARE(chipMessages(), (QStringList{kIdentityFile, kMembershipFile, kInstallmentFile}));
+    QCOMPARE(m_app.item(QStringLiteral("selectedMemberName"))->property("text").toString(), kMohamed.fullName);
+    QVERIFY(toasts.isEmpty());
+    m_app.saveScreenshot(QStringLiteral("member_detail_unreadable_full_record"));
+    m_app.server().reset();
+    // Selected from elsewhere and back, he gets his full record.
+    open(kSara);
+    open(kMohamed);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app.item(QStringLiteral("dataQualityWarning")), 10000);
+}
+
 void TestMemberDetail::cardActionsFollowPermissions_data()
 {
     QTest::addColumn<QString>("user");
@@ -466,7 +493,7 @@ void TestMemberDetail::confirmedDisableChangesTheItemAndToasts()
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->property("opened").toBool());
     QCOMPARE(dialog->property("title").toString(), QStringLiteral("تعطيل الكرت"));
-    QCOMPARE(dialog->property("message").toString(), QStringLiteral("هل أنت متأكد من تعطيل الكرت 4100****56؟"));
+    QCOMPARE(dialog->property("message").toString(), QStringLiteral("هل أنت متأكد من تعطيل الكرت \u202A4100****56\u202C؟"));
     QCOMPARE(dialog->property("confirmText").toString(), QStringLiteral("تعطيل"));
     TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
     m_app.saveScreenshot(QStringLiteral("member_detail_confirm_disable"));
@@ -490,9 +517,8 @@ void TestMemberDetail::confirmedDisableChangesTheItemAndToasts()
     QQuickItem *toast = m_app.item(QStringLiteral("toast"));
     QVERIFY(toast);
     QCOMPARE(toast->property("color").value<QColor>(), Theme().toastSuccess);
-    // What a person sees: the green of the toast under its text.
-    const QImage shot = grab(toast);
-    QVERIFY2(shareOf(shot, Theme().toastSuccess) > 0.3, "the toast is green");
+    // What a person sees, once it has faded in: the green of the toast under its text.
+    QTRY_VERIFY2(shareOf(grab(toast), Theme().toastSuccess) > 0.3, "the toast is green");
     m_app.saveScreenshot(QStringLiteral("member_detail_disabled"));
 
     // And back: reactivated through its own confirmation.
@@ -524,7 +550,7 @@ void TestMemberDetail::cancelledConfirmationChangesNothing()
     for (int way = 0; way < 3; ++way) {
         m_app.click(visibleNamed(item, QStringLiteral("cardDelete")));
         QTRY_VERIFY(dialog->property("opened").toBool());
-        QCOMPARE(dialog->property("message").toString(), QStringLiteral("هل أنت متأكد من حذف الكرت 4100****54 نهائياً؟"));
+        QCOMPARE(dialog->property("message").toString(), QStringLiteral("هل أنت متأكد من حذف الكرت \u202A4100****54\u202C نهائياً؟"));
         if (way == 0)
             m_app.click(dialog->findChild<QQuickItem *>(QStringLiteral("confirmDialogCancel")));
         else if (way == 1)
@@ -684,6 +710,27 @@ void TestMemberDetail::photoUploadReplacesTheThumbnail()
     QVERIFY(!picker->hasImage());
     QVERIFY(dialog->findChild<QQuickItem *>(QStringLiteral("pickImageGallery"))->isVisible());
     m_app.saveScreenshot(QStringLiteral("photo_picker_not_an_image"));
+
+    // A picture cut off in the middle of its data: refused the same way.
+    const QString cut = m_files.filePath(QStringLiteral("cut.png"));
+    {
+        QImage whole(400, 300, QImage::Format_RGB32);
+        whole.fill(Qt::darkCyan);
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); x += 3)
+                whole.setPixelColor(x, y, QColor((x * 7) % 256, (y * 5) % 256, (x + y) % 256));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(whole.save(&buffer, "PNG"));
+        QFile file(cut);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes.left(bytes.size() / 2));
+    }
+    toasts.clear();
+    picker->pickFile(QUrl::fromLocalFile(cut));
+    QTRY_VERIFY(hasToast(toasts, QStringLiteral("خطأ"), QStringLiteral("تعذر فتح الصورة"), ToastCenter::Kind::Failure));
+    QVERIFY(!picker->hasImage());
 
     // A picture wider than any photo: refused the same way.
     const QString tooWide = m_files.filePath(QStringLiteral("too_wide.png"));

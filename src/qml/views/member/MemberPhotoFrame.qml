@@ -24,16 +24,6 @@ Item {
         radius: 8
         color: Theme.statusBar
 
-        BusyIndicator {
-            objectName: "memberPhotoLoading"
-            anchors.centerIn: parent
-            width: 28
-            height: 28
-            padding: 0
-            visible: frame.detail.photoState === MemberDetailController.PhotoLoading
-            running: visible
-            Accessible.name: "جارٍ تحميل الصورة"
-        }
         Icon {
             objectName: "memberPhotoPlaceholder"
             anchors.centerIn: parent
@@ -53,6 +43,18 @@ Item {
         radius: 8
         Accessible.role: Accessible.Graphic
         Accessible.name: "صورة العضو"
+    }
+
+    // Over the photo too while a new one is being uploaded.
+    BusyIndicator {
+        objectName: "memberPhotoLoading"
+        anchors.centerIn: parent
+        width: 28
+        height: 28
+        padding: 0
+        visible: frame.detail.photoState === MemberDetailController.PhotoLoading || frame.detail.isUploadingPhoto
+        running: visible
+        Accessible.name: frame.detail.isUploadingPhoto ? "جارٍ رفع الصورة" : "جارٍ تحميل الصورة"
     }
 
     AbstractButton {
