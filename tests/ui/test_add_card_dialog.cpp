@@ -227,6 +227,15 @@ void TestAddCardDialog::presentedCardFillsTheFieldAndIsAdded()
     QTest::qWait(700);
     QCOMPARE(fieldText(), QString());
 
+    // Bytes that are no text: the reader error line says so, and reading goes on.
+    FakeSerial::send(kReader, "\xff\xfe\xfd");
+    QQuickItem *error = nullptr;
+    QTRY_VERIFY((error = inDialog(QStringLiteral("addCardReaderError"))));
+    QVERIFY2(error->property("text").toString().startsWith(QStringLiteral("خطأ في القراءة: ")),
+             qPrintable(error->property("text").toString()));
+    QCOMPARE(fieldText(), QString());
+    m_app.saveScreenshot(QStringLiteral("add_card_dialog_garbage"));
+
     // A card is presented: its number fills the field and the indicator says so.
     FakeSerial::send(kReader, "Card ID: 00123456\r\n");
     QTRY_COMPARE(fieldText(), QStringLiteral("00123456"));
