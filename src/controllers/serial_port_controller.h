@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
@@ -22,6 +23,8 @@ class SettingsStore;
 class SerialPortController : public Controller
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made when the add-card dialog opens")
     /// The serial ports present at the last refresh, in the library's order.
     Q_PROPERTY(QStringList availablePorts READ availablePorts NOTIFY availablePortsChanged)
     /// Name of the port chosen as card reader; empty when none is chosen.
@@ -70,10 +73,6 @@ public:
     // The port selector's description of a port ("name", "description", "productName", ...).
     Q_INVOKABLE QVariantMap getPortInfo(const QString &name) const;
 
-    void _loadSavedPort();
-    void _savePort(const QString &name);
-    QCoro::Task<void> _autoSelectSavedPort();
-
 Q_SIGNALS:
     void availablePortsChanged();
     void selectedPortChanged();
@@ -84,6 +83,10 @@ Q_SIGNALS:
     void initFinished();
 
 private:
+    void _loadSavedPort();
+    void _savePort(const QString &name);
+    QCoro::Task<void> _autoSelectSavedPort();
+
     QCoro::Task<void> init();
     void setAvailablePorts(const QStringList &value);
     void setSelectedPort(std::shared_ptr<SerialPort> port);
