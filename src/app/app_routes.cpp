@@ -5,6 +5,7 @@
 #include "controllers/card_controller.h"
 #include "controllers/card_print_preview_controller.h"
 #include "controllers/home_controller.h"
+#include "controllers/member_detail_controller.h"
 #include "controllers/member_search_controller.h"
 #include "controllers/version_check_controller.h"
 #include "core/utils/logging.h"
@@ -29,6 +30,13 @@ QVariantMap buildHome(ServiceRegistry &registry)
     registry.put<CardController>(std::make_unique<CardController>());
     auto *home = registry.put<HomeController>(std::make_unique<HomeController>());
     auto *version = registry.put<VersionCheckController>(std::make_unique<VersionCheckController>());
+    // The detail area follows the selection: the same member again keeps what is shown, another
+    // one replaces it.
+    auto *detail = registry.put<MemberDetailController>(std::make_unique<MemberDetailController>());
+    QObject::connect(search, &MemberSearchController::selectedMemberChanged, detail, [search, detail] {
+        if (search->selectedMember())
+            detail->open(*search->selectedMember());
+    });
     // The admin's record is a plain value read when the screen is built: without a record the
     // rail says "Admin", with one it shows his user name even when that is empty.
     const QString adminName = auth && auth->admin() ? auth->admin()->username : QStringLiteral("Admin");
@@ -36,6 +44,7 @@ QVariantMap buildHome(ServiceRegistry &registry)
         {QStringLiteral("search"), QVariant::fromValue(search)},
         {QStringLiteral("home"), QVariant::fromValue(home)},
         {QStringLiteral("version"), QVariant::fromValue(version)},
+        {QStringLiteral("detail"), QVariant::fromValue(detail)},
         {QStringLiteral("adminName"), adminName},
     };
 }

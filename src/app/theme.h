@@ -1,5 +1,8 @@
 #pragma once
 
+#include "controllers/card_list_model.h"
+#include "data/models/data_quality_issue.h"
+
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -58,6 +61,15 @@ class Theme : public QObject
     Q_PROPERTY(QColor statusInactive MEMBER statusInactive CONSTANT)
     Q_PROPERTY(QColor warning MEMBER warning CONSTANT)
     Q_PROPERTY(QColor pageBackground MEMBER pageBackground CONSTANT)
+    /// Severities of the data-quality warnings, also the card states: amber, red, orange.
+    Q_PROPERTY(QColor amber MEMBER amber CONSTANT)
+    Q_PROPERTY(QColor red MEMBER red CONSTANT)
+    Q_PROPERTY(QColor orange MEMBER orange CONSTANT)
+    /// An active card, a reactivation.
+    Q_PROPERTY(QColor green MEMBER green CONSTANT)
+    /// The warning box of a member's record: its light amber and its dark amber title.
+    Q_PROPERTY(QColor warningBox MEMBER warningBox CONSTANT)
+    Q_PROPERTY(QColor warningText MEMBER warningText CONSTANT)
 
 public:
     static constexpr auto kAppName = "Velmora Tessel Admin";
@@ -97,4 +109,10 @@ public:
     const QColor statusInactive{toastFailure};
     const QColor warning{0xE6, 0x51, 0x00};
     const QColor pageBackground{statusBar};
+    const QColor amber = DataQualityIssue::amber();
+    const QColor red = DataQualityIssue::red();
+    const QColor orange = DataQualityIssue::orange();
+    const QColor green = CardListModel::activeColor();
+    const QColor warningBox{0xFF, 0xF8, 0xE1};
+    const QColor warningText{0xFF, 0x6F, 0x00};
 };
