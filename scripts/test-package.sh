@@ -38,10 +38,23 @@ for deb in "$app_deb" "$server_deb"; do
 done
 check "package version is $version" test "$(dpkg-deb -f "$app_deb" Version)" = "$version"
 depends="$(dpkg-deb -f "$app_deb" Depends)"
-# From the linked libraries (dpkg-shlibdeps), and the QML modules loaded at run time.
-for needed in libqt6core6 libqt6quick6 libcairo2 libpango-1.0-0 libzint2.11 libserialport0 libqt6keychain1 \
-              qml6-module-qtquick-controls; do
+# From the linked libraries (dpkg-shlibdeps).
+for needed in libqt6core6 libqt6quick6 libcairo2 libpango-1.0-0 libzint2.11 libserialport0 libqt6keychain1; do
   [[ "$depends" == *"$needed"* ]] && pass "tesseladmin depends on $needed" || fail "tesseladmin depends on $needed: $depends"
+done
+# Every QML module a screen imports is loaded at run time, so its Debian package must be named:
+# the package that holds the module's qmldir here.
+qml_dir="$(qtpaths6 --query QT_INSTALL_QML 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/qml)"
+for module in $(grep -rhoE '^import [A-Za-z][A-Za-z.]*' src/qml | cut -d' ' -f2 | sort -u); do
+  [[ "$module" == Tessel || "$module" == Tessel.* ]] && continue
+  owner="$(dpkg -S "$qml_dir/${module//.//}/qmldir" 2>/dev/null | cut -d: -f1 | head -n1)"
+  if [[ -z "$owner" ]]; then
+    fail "QML module $module: no Debian package holds it here"
+  elif [[ ", $depends," == *", $owner,"* || ", $depends," == *", $owner ("* ]]; then
+    pass "QML module $module: tesseladmin depends on $owner"
+  else
+    fail "QML module $module comes from $owner, which tesseladmin does not depend on"
+  fi
 done
 check "the stand-in is not in the program's package" bash -c "! dpkg-deb -c '$app_deb' | grep -q 'bin/tesseladmin-devserver'"
 check "the stand-in's package holds the stand-in only" \

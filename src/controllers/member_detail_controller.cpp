@@ -447,15 +447,6 @@ QCoro::Task<void> MemberDetailController::openPrintPreview(QString cardNumber, s
                                  createDate ? QVariant(*createDate) : QVariant());
 }
 
-void MemberDetailController::showMembershipNumber(const QVariant &printData) const
-{
-    if (!printData.canConvert<CardPrintDataModel>())
-        return;
-    const auto data = printData.value<CardPrintDataModel>();
-    ToastCenter::instance().show(QStringLiteral("رقم العضوية"),
-                                 data.buildGroupId(QStringLiteral("en"), true, true, true, true));
-}
-
 QCoro::QmlTask MemberDetailController::openPrintPreviewAsync(const QString &cardNumber, const QVariant &createDate)
 {
     std::optional<QString> date;

@@ -169,9 +169,6 @@ public:
     QCoro::Task<void> openPrintPreview(QString cardNumber, std::optional<QString> createDate);
     // `createDate` is the card's creation date text, or undefined when it has none.
     Q_INVOKABLE QCoro::QmlTask openPrintPreviewAsync(const QString &cardNumber, const QVariant &createDate);
-    // Until the print preview page exists, the print control ends here: a toast with the
-    // membership number the card would carry, in English, from the print data.
-    Q_INVOKABLE void showMembershipNumber(const QVariant &printData) const;
 
     // Uploads the picker's cropped bytes as the shown member's photo, then reloads the thumbnail;
     // a green or red toast tells how it went. True when the server took the photo.

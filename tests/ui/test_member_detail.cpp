@@ -146,7 +146,7 @@ private Q_SLOTS:
     void cancelledConfirmationChangesNothing();
     void refusedDeleteShowsTheServersMessage();
     void addCardButtonsOpenTheDialog();
-    void printControlShowsProgressThenTheNumber();
+    void printControlShowsProgressThenThePreview();
     void photoUploadReplacesTheThumbnail();
 
 private:
@@ -624,7 +624,7 @@ void TestMemberDetail::addCardButtonsOpenTheDialog()
     }
 }
 
-void TestMemberDetail::printControlShowsProgressThenTheNumber()
+void TestMemberDetail::printControlShowsProgressThenThePreview()
 {
     if (m_user != QStringLiteral("admin"))
         loginAs(QStringLiteral("admin"));
@@ -645,12 +645,16 @@ void TestMemberDetail::printControlShowsProgressThenTheNumber()
     TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
     m_app.saveScreenshot(QStringLiteral("member_detail_print_progress"));
     QTRY_VERIFY_WITH_TIMEOUT(!progress->property("visible").toBool(), 10000);
-    QTRY_VERIFY(!toasts.isEmpty());
-    const Toast shown = toastsOf(toasts).constLast();
-    QCOMPARE(shown.title, QStringLiteral("رقم العضوية"));
-    // The membership number in English: Latin letters and digits only.
-    QVERIFY2(!shown.message.isEmpty() && !shown.message.contains(QRegularExpression(QStringLiteral("[\\x{0600}-\\x{06FF}]"))),
-             qPrintable(shown.message));
+    // The print data opens the print preview over the home screen, titled as the admin expects;
+    // its back button returns to the member.
+    QVERIFY(m_app.waitForRoute(QStringLiteral("/card-print-preview")));
+    QQuickItem *title = m_app.waitForItem(QStringLiteral("previewTitle"));
+    QVERIFY(title);
+    QCOMPARE(title->property("text").toString(), QStringLiteral("معاينة الكرت"));
+    m_app.saveScreenshot(QStringLiteral("member_detail_print_preview_opened"));
+    m_app.click(m_app.waitForItem(QStringLiteral("backButton")));
+    QVERIFY(m_app.waitForRoute(QStringLiteral("/home")));
+    QTRY_VERIFY_WITH_TIMEOUT((item = cardItem(QStringLiteral("4100****56"))), 10000);
     m_app.server().reset();
 
     // Print data that cannot be loaded: the red toast, nothing opened.

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QImage>
 #include <QJsonDocument>
@@ -103,6 +104,8 @@ private:
     QQuickItem *typeIntoExactValue(const QString &field, const QString &text);
     bool answerFileDialog(const QString &path);
     QString toastTitle() const;
+    // What the exact-value dialog holds, for failure messages.
+    QString dialogState() const;
 
     AppHarness m_app;
     QTemporaryDir m_dir;
@@ -201,6 +204,18 @@ bool TestPrintSettingsScreen::answerFileDialog(const QString &path)
     QTest::keyClicks(name, file.fileName());
     QTest::keyClick(name, Qt::Key_Return);
     return QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); });
+}
+
+QString TestPrintSettingsScreen::dialogState() const
+{
+    QQuickItem *input = m_app.item(QStringLiteral("exactValueField"));
+    QQuickItem *error = m_app.item(QStringLiteral("exactValueError"));
+    QQuickItem *focused = m_app.window()->activeFocusItem();
+    return QStringLiteral("field \"%1\", message \"%2\", focus on %3 '%4'")
+        .arg(input ? input->property("text").toString() : QString(),
+             error ? error->property("text").toString() : QString(),
+             focused ? QString::fromLatin1(focused->metaObject()->className()) : QStringLiteral("nothing"),
+             focused ? focused->objectName() : QString());
 }
 
 QString TestPrintSettingsScreen::toastTitle() const
@@ -372,7 +387,7 @@ void TestPrintSettingsScreen::exactValueDialog()
 
     QQuickItem *message = m_app.item(QStringLiteral("exactValueError"));
     if (error.isEmpty()) {
-        QTRY_VERIFY(!input->isVisible());
+        QTRY_VERIFY2(!input->isVisible(), qPrintable(dialogState()));
     } else {
         QTRY_VERIFY(message && message->isVisible());
         QCOMPARE(message->property("text").toString(), error);
@@ -381,7 +396,7 @@ void TestPrintSettingsScreen::exactValueDialog()
         TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
         m_app.saveScreenshot(QStringLiteral("print_settings_exact_value_refused"));
         m_app.click(m_app.item(QStringLiteral("exactValueCancel")));
-        QTRY_VERIFY(!input->isVisible());
+        QTRY_VERIFY2(!input->isVisible(), qPrintable(dialogState()));
     }
     QCOMPARE(storedNumber(field), stored);
     const QString boxText = findUnder(settingRow(field), QStringLiteral("valueText"))->property("text").toString();
@@ -395,10 +410,10 @@ void TestPrintSettingsScreen::exactValueDialogCancelChangesNothing()
     QQuickItem *input = typeIntoExactValue(QStringLiteral("heightCm"), QStringLiteral("7"));
     QVERIFY(input);
     m_app.pressKey(Qt::Key_Escape);
-    QTRY_VERIFY(!input->isVisible());
+    QTRY_VERIFY2(!input->isVisible(), qPrintable(dialogState()));
     QVERIFY(typeIntoExactValue(QStringLiteral("heightCm"), QStringLiteral("7")));
     m_app.click(m_app.item(QStringLiteral("exactValueCancel")));
-    QTRY_VERIFY(!input->isVisible());
+    QTRY_VERIFY2(!input->isVisible(), qPrintable(dialogState()));
     QCOMPARE(SettingsStore::instance().text(kKey).value_or(QString()), before);
     QVERIFY(!m_app.item(QStringLiteral("undoButton"))->isEnabled());
 
@@ -407,7 +422,7 @@ void TestPrintSettingsScreen::exactValueDialogCancelChangesNothing()
     QTRY_VERIFY(input->isVisible() && input->hasActiveFocus());
     QCOMPARE(input->property("text").toString(), QStringLiteral("8.59"));
     m_app.click(m_app.item(QStringLiteral("exactValueSave")));
-    QTRY_VERIFY(!input->isVisible());
+    QTRY_VERIFY2(!input->isVisible(), qPrintable(dialogState()));
     QCOMPARE(storedNumber(QStringLiteral("widthCm")), 8.59);
 }
 
@@ -453,10 +468,19 @@ void TestPrintSettingsScreen::undoTakesBackADragAndADialogSave()
     QQuickItem *input = typeIntoExactValue(QStringLiteral("nameLeftCm"), QStringLiteral("1.25"));
     QVERIFY(input);
     m_app.click(m_app.item(QStringLiteral("exactValueSave")));
-    QTRY_VERIFY(!input->isVisible());
+    QTRY_VERIFY2(!input->isVisible(), qPrintable(dialogState()));
     QCOMPARE(storedNumber(QStringLiteral("nameLeftCm")), 1.25);
 
-    // Ctrl+Z takes back the dialog's value, the button the whole drag; then nothing is left.
+    // Ctrl+Z takes back the dialog's value, the button the whole drag; then nothing is left. A
+    // window shortcut answers only in the focused window and with no modal popup over it.
+    QObject *dialog = input;
+    while (dialog && !dialog->inherits("QQuickDialog"))
+        dialog = dialog->parent();
+    QVERIFY(dialog);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    m_app.window()->requestActivate();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), static_cast<QWindow *>(m_app.window()));
+    QTRY_VERIFY(m_app.window()->activeFocusItem() != input);
     m_app.pressKey(Qt::Key_Z, Qt::ControlModifier);
     QTRY_COMPARE(storedNumber(QStringLiteral("nameLeftCm")), 0.4);
     QCOMPARE(storedNumber(QStringLiteral("nameFontSize")), dragged);
@@ -474,7 +498,7 @@ void TestPrintSettingsScreen::resetRestoresTheDefaultsWithAToast()
     QQuickItem *input = typeIntoExactValue(QStringLiteral("renewalFontSize"), QStringLiteral("18"));
     QVERIFY(input);
     m_app.pressKey(Qt::Key_Return);
-    QTRY_VERIFY(!input->isVisible());
+    QTRY_VERIFY2(!input->isVisible(), qPrintable(dialogState()));
     QCOMPARE(storedNumber(QStringLiteral("renewalFontSize")), 18.0);
 
     m_app.click(m_app.item(QStringLiteral("resetButton")));
@@ -668,7 +692,7 @@ void TestPrintSettingsScreen::everyControlIsNamedAndReachable()
     TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
     QCOMPARE(AccessibilityCheck::accessibleName(input), QStringLiteral("القيمة (dpi)"));
     m_app.pressKey(Qt::Key_Escape);
-    QTRY_VERIFY(!input->isVisible());
+    QTRY_VERIFY2(!input->isVisible(), qPrintable(dialogState()));
 
     // The keyboard: Tab reaches the rail's sections, Enter opens one.
     QVERIFY(chooseSection(0));

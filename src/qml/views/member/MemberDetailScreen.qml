@@ -171,12 +171,16 @@ FocusScope {
         }
     }
 
-    // The print control's one action once the print data is there. Until the print preview
-    // page exists, the admin sees the membership number the card would carry.
+    // The print control's one action once the print data is there: the print preview over the
+    // home screen.
     Connections {
         target: screen.detail
         function onPrintPreviewRequested(printData: var, cardNumber: string, createDate: var) {
-            screen.detail.showMembershipNumber(printData)
+            Navigator.push(Routes.cardPrintPreview, {
+                printData: printData,
+                cardNumber: cardNumber,
+                createDate: createDate
+            })
         }
     }
 }
