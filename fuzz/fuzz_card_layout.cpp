@@ -5,7 +5,8 @@
 //  - with settings in the ranges the writer promises to draw (the card and every box from 0.1
 //    to 100 cm, positions within a metre, font sizes from 1 to 200 pt) and a number the
 //    barcode can carry, it gives a PDF;
-//  - with widths above zero the placed texts never come out wider than their boxes, are never
+//  - the layout is measured only for sizes in those ranges (otherwise CardPdfError with the
+//    range problem), and then the placed texts never come out wider than their boxes, are never
 //    enlarged or mirrored, and the photo box is placed from the card's right edge.
 #include "printing/card_font.h"
 #include "printing/card_pdf_error.h"
@@ -153,10 +154,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     job.boldFont = g_bold;
     job.mediumFont = g_medium;
 
-    const bool widthsAboveZero = s.nameWidthCm > 0 && s.groupWidthCm > 0 && std::isfinite(s.nameWidthCm)
-        && std::isfinite(s.groupWidthCm) && s.nameFontSize >= 0 && s.groupFontSize >= 0;
-    if (widthsAboveZero)
-        checkLayout(measureCardLayout(job), s, content);
+    // The layout is measured exactly when the writer would draw its sizes; nothing else reaches
+    // Pango and cairo.
+    const QString rangeProblem = cardLayoutRangeProblem(s, content);
+    try {
+        const CardLayout layout = measureCardLayout(job);
+        FUZZ_CHECK(rangeProblem.isEmpty(), QStringLiteral("measured despite: %1").arg(rangeProblem));
+        checkLayout(layout, s, content);
+    } catch (const CardPdfError &error) {
+        FUZZ_CHECK(error.message() == rangeProblem, error.message());
+    }
 
     const bool acceptable = sane && (!content.drawBarcode || printableAscii(job.cardNumber));
     try {

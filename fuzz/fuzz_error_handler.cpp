@@ -6,6 +6,7 @@
 //  - anything else gives the fixed Arabic message of the kind, or of the status for a refused
 //    request ("حدث خطأ (N)." naming exactly that status).
 #include "core/network/api_exception.h"
+#include "core/network/http_client.h"
 #include "core/utils/error_handler.h"
 #include "core/utils/parse_error.h"
 #include "support/fuzz_check.h"
@@ -81,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         response = ApiResponse{};
         response->statusCode = status;
         response->bytes = body;
-        response->data = decodeAnswerBody(body);
+        response->data = HttpClient::decodeBody(body);
     }
     const ApiException failure(kind, ApiRequest{}, QStringLiteral("fuzzed"), response);
 

@@ -1,6 +1,7 @@
 // A member's full record (GET /users/<id>, and each element of a search answer) from arbitrary
 // bytes: a ParseError or a record that survives the round trip through JSON; and whatever the
 // record, its derived values (full name, primary phone, data-quality chips) can be computed.
+#include "core/network/http_client.h"
 #include "core/utils/json_reader.h"
 #include "support/fuzz_check.h"
 #include "support/record_json.h"
@@ -29,7 +30,7 @@ void checkDerived(const MemberModel &member)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QJsonValue body = decodeAnswerBody(fuzzBytes(data, size));
+    const QJsonValue body = HttpClient::decodeBody(fuzzBytes(data, size));
     checkRecordRoundTrip(
         body,
         [](const QJsonValue &value) {

@@ -50,7 +50,8 @@ export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppr
 export QT_QPA_PLATFORM=offscreen
 # One process on one core (the machine's cores are shared): libFuzzer in-process, which is what
 # -jobs=1 -workers=1 amounts to, without its log file. -max_total_time ends the run cleanly;
-# -print_final_stats gives the executions and coverage for the report.
+# -print_final_stats gives the executions and coverage for the report. -timeout=30: an input
+# that takes 30 s is a hang; shorter limits fire on a machine whose cores are shared.
 exec "$build/fuzz/fuzz_$target" "$work/corpus" "fuzz/corpus/$target" \
-  -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -max_len=65536 \
+  -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -max_len=65536 \
   -artifact_prefix="$work/" -print_final_stats=1 "${dict[@]}" "$@"

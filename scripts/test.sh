@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with both cores and runs every test: screen tests in an Xvfb
 # display, the protected store against a real Secret Service in a private D-Bus session. Then the
-# card reader's tests under ThreadSanitizer. Extra arguments go to the first ctest run.
+# card reader's tests under ThreadSanitizer, and the Debian packages. Extra arguments go to the
+# first ctest run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +17,7 @@ dbus-run-session -- bash scripts/with-keyring.sh \
   ctest --test-dir build --output-on-failure -j2 "$@" || status=1
 
 bash scripts/test-tsan.sh || status=1
+bash scripts/test-package.sh || status=1
 
 echo "test.sh: $(( $(date +%s) - started )) s, status $status"
 exit $status

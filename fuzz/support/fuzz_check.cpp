@@ -18,24 +18,6 @@ void fuzzFail(const char *condition, const char *file, int line, const QString &
     std::abort();
 }
 
-QJsonValue decodeAnswerBody(const QByteArray &bytes)
-{
-    if (bytes.trimmed().isEmpty())
-        return QJsonValue(QJsonValue::Null);
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error == QJsonParseError::NoError) {
-        if (document.isObject())
-            return document.object();
-        if (document.isArray())
-            return document.array();
-    }
-    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + bytes + "]", &error);
-    if (error.error == QJsonParseError::NoError && wrapped.array().size() == 1)
-        return wrapped.array().first();
-    return QString::fromUtf8(bytes);
-}
-
 QJsonValue throughJsonText(const QJsonValue &value)
 {
     // Wrapped in a list so that scalars travel too.

@@ -9,8 +9,8 @@
 #include <optional>
 
 // What every fuzz target shares: a failed property aborts with a readable line (libFuzzer then
-// saves the input as a crash file), and the bytes are read as JSON the way the HTTP client
-// reads an answer body.
+// saves the input as a crash file); answer bodies are read with HttpClient::decodeBody, as the
+// client reads them.
 
 [[noreturn]] void fuzzFail(const char *condition, const char *file, int line, const QString &detail);
 
@@ -25,10 +25,6 @@
 {
     return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
 }
-
-// The body decoded as the HTTP client decodes answers: an object or a list, a JSON scalar, or
-// the text itself when it is no JSON at all; null for an empty body.
-[[nodiscard]] QJsonValue decodeAnswerBody(const QByteArray &bytes);
 
 // A value written as JSON text and read back, as it would travel to the server and return.
 // Fails the run when Qt cannot read its own writing.

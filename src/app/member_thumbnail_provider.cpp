@@ -24,14 +24,8 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 // A thumbnail is a small picture; anything this large on a side is not one and is not decoded.
 constexpr int kMaximumSide = 12000;
-// The server is given this long between two bytes, and this long for the whole answer: one that
-// trickles a byte now and then must not hold a row's picture open for ever.
-constexpr auto kTransferTimeout = 15s;
-constexpr auto kDeadline = 45s;
 // Room for some hundreds of round thumbnails at the sizes the screens draw them.
 constexpr qint64 kCacheBytes = 32 * 1024 * 1024;
 
@@ -91,13 +85,22 @@ public:
     // A fetch has ended (or a waiting response was cancelled): the next one may go.
     void finished();
 
+    // The backend client's time limits: the server is given its receive time-out between two
+    // bytes, and that plus the deadline margin for the whole answer, so one that trickles a byte
+    // now and then cannot hold a row's picture open for ever. Only once the client is set up.
+    [[nodiscard]] std::chrono::milliseconds deadline() const
+    {
+        const HttpClient::Options &options = m_api.client().options();
+        return options.receiveTimeout + options.deadlineMargin;
+    }
+
     [[nodiscard]] QNetworkReply *get(qint64 memberId, const QString &token)
     {
         if (!m_api.isInitialised())
             return nullptr;
         QNetworkRequest request(m_api.thumbnailUrl(memberId, token));
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-        request.setTransferTimeout(int(std::chrono::milliseconds(kTransferTimeout).count()));
+        request.setTransferTimeout(int(m_api.client().options().receiveTimeout.count()));
         // HTTP/1.1: with HTTP/2 allowed, Qt 6.4 cancels the thumbnails asked for together on a
         // new connection to a server that answers in HTTP/1.1 ("Operation canceled").
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
@@ -204,7 +207,7 @@ public:
             if (m_reply)
                 m_reply->abort();
         });
-        deadline->start(kDeadline);
+        deadline->start(m_loader->deadline());
         return true;
     }
 

@@ -23,10 +23,20 @@ QUrlQuery cardQuery(qint64 memberId)
     return query;
 }
 
+QJsonObject addCardBody(const QString &cardNumber, qint64 memberId)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("user_id"), memberId);
+    body.insert(QStringLiteral("card_number"), cardNumber);
+    return body;
+}
+
+} // namespace
+
 // The server answers with a bare list or with a page object holding it in "items". Any element
 // that does not parse fails the whole list: a list with cards silently missing is worse than the
 // list the admin already sees.
-QList<CardModel> parseCards(const QJsonValue &answer)
+QList<CardModel> CardController::parseCardList(const QJsonValue &answer)
 {
     QJsonValue list = answer;
     if (answer.isObject() && answer.toObject().contains(QStringLiteral("items")))
@@ -42,16 +52,6 @@ QList<CardModel> parseCards(const QJsonValue &answer)
     }
     return cards;
 }
-
-QJsonObject addCardBody(const QString &cardNumber, qint64 memberId)
-{
-    QJsonObject body;
-    body.insert(QStringLiteral("user_id"), memberId);
-    body.insert(QStringLiteral("card_number"), cardNumber);
-    return body;
-}
-
-} // namespace
 
 CardController::CardController(QObject *parent)
     : Controller(parent)
@@ -126,7 +126,7 @@ QCoro::Task<void> CardController::fetchCards(qint64 memberId)
         const ApiResponse response = co_await api().client().get(QStringLiteral("/cards"), cardQuery(memberId));
         if (!self)
             co_return;
-        found = parseCards(response.data);
+        found = parseCardList(response.data);
     } catch (const std::exception &e) {
         if (!self)
             co_return;

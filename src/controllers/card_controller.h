@@ -77,6 +77,10 @@ public:
     // None on any failure, whose message goes to `error`; `isLoading` is not touched.
     QCoro::Task<std::optional<CardPrintDataModel>> fetchPrintData(qint64 memberId);
 
+    // The cards of a list answer: a bare list or a page object holding it in "items". Throws
+    // ParseError when the answer or any card in it does not parse.
+    [[nodiscard]] static QList<CardModel> parseCardList(const QJsonValue &answer);
+
     // For the screens: the same operations as tasks QML can wait on with .then().
     Q_INVOKABLE QCoro::QmlTask fetchCardsAsync(qint64 memberId);
     Q_INVOKABLE QCoro::QmlTask addCardAsync(const QString &cardNumber, qint64 memberId);

@@ -84,9 +84,6 @@ public:
     // member in it does not parse.
     [[nodiscard]] static QList<MemberModel> parseSearchAnswer(const QJsonValue &answer);
 
-    // Puts the stored access token into `token` (absent when none is stored or the store fails).
-    QCoro::Task<void> _loadToken();
-
 Q_SIGNALS:
     void membersChanged();
     void selectedMemberChanged();
@@ -97,6 +94,9 @@ Q_SIGNALS:
     void resultViewChanged();
 
 private:
+    // Puts the stored access token into `token` (absent when none is stored or the store fails).
+    QCoro::Task<void> _loadToken();
+
     void setMembers(QList<MemberModel> members);
     void setSelectedMember(std::optional<MemberModel> member);
     void setIsLoading(bool value);

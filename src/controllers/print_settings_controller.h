@@ -84,17 +84,8 @@ public:
                                 bool showDefault, bool showMembership, bool showPower, QStringList selectedNames,
                                 QWindow *window = nullptr);
 
-    [[nodiscard]] static QString _buildGroupId(const CardPrintData &printData, const QString &lang,
-                                               bool showCategory, bool showDefault, bool showMembership,
-                                               bool showPower);
-    [[nodiscard]] static QString _buildRenewalDate(const std::optional<QString> &renewalDate);
-
     // The settings key of the stored layout.
     static constexpr const char *kSettingsKey = "print_settings";
-
-    void _loadSettings();
-    void _saveSettings();
-    void _loadFonts();
 
 Q_SIGNALS:
     void settingsChanged();
@@ -103,6 +94,17 @@ Q_SIGNALS:
     void canUndoChanged();
 
 private:
+    friend class TestCardTexts;
+
+    void _loadSettings();
+    void _saveSettings();
+    void _loadFonts();
+
+    [[nodiscard]] static QString _buildGroupId(const CardPrintData &printData, const QString &lang,
+                                               bool showCategory, bool showDefault, bool showMembership,
+                                               bool showPower);
+    [[nodiscard]] static QString _buildRenewalDate(const std::optional<QString> &renewalDate);
+
     void setSettings(const PrintSettings &settings);
     void setPreviewLanguage(const QString &lang);
 

@@ -73,10 +73,6 @@ public:
     // The port selector's description of a port ("name", "description", "productName", ...).
     Q_INVOKABLE QVariantMap getPortInfo(const QString &name) const;
 
-    void _loadSavedPort();
-    void _savePort(const QString &name);
-    QCoro::Task<void> _autoSelectSavedPort();
-
 Q_SIGNALS:
     void availablePortsChanged();
     void selectedPortChanged();
@@ -87,6 +83,10 @@ Q_SIGNALS:
     void initFinished();
 
 private:
+    void _loadSavedPort();
+    void _savePort(const QString &name);
+    QCoro::Task<void> _autoSelectSavedPort();
+
     QCoro::Task<void> init();
     void setAvailablePorts(const QStringList &value);
     void setSelectedPort(std::shared_ptr<SerialPort> port);

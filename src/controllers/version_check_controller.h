@@ -61,8 +61,6 @@ public:
     // The notice's button when there is no download address.
     Q_INVOKABLE void acknowledgeWithoutDownload();
 
-    void _initCurrentVersion();
-
     // The program's own version information from the build.
     [[nodiscard]] static VersionInfo buildVersionInfo();
 
@@ -76,6 +74,10 @@ Q_SIGNALS:
     void checkFinished();
 
 private:
+    friend class TestVersionCheck;
+
+    void _initCurrentVersion();
+
     void setCurrentVersion(const QString &value);
     void setLatestVersion(const QString &value);
     void setReleaseNotes(const QString &value);

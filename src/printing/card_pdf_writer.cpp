@@ -34,6 +34,7 @@ void unrefObject(void *object)
 
 using CairoPtr = std::unique_ptr<cairo_t, Deleter<cairo_t, cairo_destroy>>;
 using SurfacePtr = std::unique_ptr<cairo_surface_t, Deleter<cairo_surface_t, cairo_surface_destroy>>;
+using PatternPtr = std::unique_ptr<cairo_pattern_t, Deleter<cairo_pattern_t, cairo_pattern_destroy>>;
 using FontDescPtr = std::unique_ptr<PangoFontDescription, Deleter<PangoFontDescription, pango_font_description_free>>;
 using FontOptionsPtr = std::unique_ptr<cairo_font_options_t, Deleter<cairo_font_options_t, cairo_font_options_destroy>>;
 using GObjectPtr = std::unique_ptr<void, Deleter<void, unrefObject>>;
@@ -211,8 +212,11 @@ void drawPhoto(cairo_t *cr, const PhotoSource &photo, const QRectF &box)
     cairo_rectangle(cr, box.x(), box.y(), box.width(), box.height());
     cairo_clip(cr);
     cairo_transform(cr, &matrix);
-    cairo_set_source_surface(cr, surface.get(), 0, 0);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_NONE);
+    // A pattern of our own rather than cairo_get_source(): on a context already in error (a text
+    // placed at an absurd position) that returns a fresh error pattern nobody frees.
+    PatternPtr pattern(cairo_pattern_create_for_surface(surface.get()));
+    cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_NONE);
+    cairo_set_source(cr, pattern.get());
     cairo_paint(cr);
     cairo_restore(cr);
     // The PDF surface keeps a snapshot of what it needs; the decoded pixels may go once the page
@@ -249,6 +253,10 @@ QString cairoFailure(cairo_status_t status)
 
 CardLayout measureCardLayout(const CardPdfJob &job)
 {
+    // Pango and cairo are only ever asked for sizes the writer would draw: a negative size is an
+    // assertion inside Pango, a huge one an error path inside cairo.
+    if (const QString problem = cardLayoutRangeProblem(job.settings, job.content); !problem.isEmpty())
+        throw CardPdfError(problem);
     TextFaces faces(job);
     return layoutCard(job.settings, job.content, faces.measure());
 }

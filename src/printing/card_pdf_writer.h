@@ -27,5 +27,6 @@ struct CardPdfJob
 // failure, before anything is returned; there is never a partial document.
 [[nodiscard]] QByteArray writeCardPdf(const CardPdfJob &job);
 
-// The layout the writer would draw for `job`, with the texts measured in the job's fonts.
+// The layout the writer would draw for `job`, with the texts measured in the job's fonts. Throws
+// CardPdfError, as the writer does, for sizes outside the ranges it draws.
 [[nodiscard]] CardLayout measureCardLayout(const CardPdfJob &job);

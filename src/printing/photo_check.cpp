@@ -285,9 +285,14 @@ PhotoInspection inspectOther(const QByteArray &bytes)
         return result; // NotAnImage
     result.format = reader.format();
     result.storedSize = reader.size();
-    result.verdict = result.storedSize.isValid() && tooLarge(result.storedSize.width(), result.storedSize.height())
-        ? Verdict::TooLarge
-        : Verdict::Ok;
+    // A picture whose header gives no size (an SVG without width, height or view box) cannot be
+    // held to the size limit before it is decoded, and has nothing to draw anyway.
+    if (!result.storedSize.isValid() || result.storedSize.isEmpty())
+        result.verdict = Verdict::NotAnImage;
+    else if (tooLarge(result.storedSize.width(), result.storedSize.height()))
+        result.verdict = Verdict::TooLarge;
+    else
+        result.verdict = Verdict::Ok;
     return result;
 }
 

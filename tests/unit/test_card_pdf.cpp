@@ -601,6 +601,24 @@ private Q_SLOTS:
         QCOMPARE(QJsonDocument::fromJson(stored->toUtf8()).object().value(field).toDouble(), value);
     }
 
+    void absurdPositionFailsWithAMessage()
+    {
+        // A hand-edited store can hold any position; one that cairo cannot place puts its drawing
+        // context in error. The card is refused in Arabic, and nothing drawn after it leaks
+        // (the sanitizer run checks that).
+        m_controller->updateSettings({{"nameTopCm", 1e307}});
+        const auto restore = qScopeGuard([this] { m_controller->resetToDefaults(); });
+        QString failure;
+        QByteArray pdf;
+        try {
+            pdf = generate("123456", sampleData(m_photo), true);
+        } catch (const CardPdfError &error) {
+            failure = error.message();
+        }
+        QVERIFY(pdf.isEmpty());
+        QVERIFY2(!failure.isEmpty() && failure.at(0).script() == QChar::Script_Arabic, qPrintable(failure));
+    }
+
     void photoCoversTextAndBarcodeCoversAll()
     {
         // Name and barcode moved onto the photo: the photo hides the name, the bars lie on top.

@@ -81,6 +81,8 @@ private Q_SLOTS:
         QTest::newRow("png claiming 30000 px") << fixture("claims-30000px.png") << Verdict::TooLarge
                                                << QSize(30000, 30000) << false;
         QTest::newRow("bmp") << encode(picture(20, 10), "bmp") << Verdict::Ok << QSize(20, 10) << false;
+        QTest::newRow("svg without a size") << QByteArray("<svg xmlns=\"http://www.w\"/></svg>") << Verdict::NotAnImage
+                                            << QSize() << false;
         QTest::newRow("text") << QByteArray("no image here") << Verdict::NotAnImage << QSize() << false;
         QTest::newRow("empty") << QByteArray() << Verdict::NotAnImage << QSize() << false;
     }

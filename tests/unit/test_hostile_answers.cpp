@@ -8,20 +8,30 @@
 //
 // The answers come from a small cpp-httplib server scripted here, over a real socket; the
 // requests go through the program's own controllers and client.
+#include "app/member_thumbnail_provider.h"
 #include "controllers/auth_controller.h"
+#include "controllers/card_controller.h"
+#include "controllers/card_print_preview_controller.h"
+#include "controllers/member_detail_controller.h"
 #include "controllers/member_search_controller.h"
+#include "controllers/print_settings_controller.h"
 #include "controllers/version_check_controller.h"
 #include "core/network/api_client.h"
+#include "core/storage/settings_store.h"
 #include "support/memory_store.h"
 
 #include <httplib.h>
 
+#include <QCoroSignal>
 #include <QCoroTask>
+#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QQuickImageResponse>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -34,11 +44,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The client's time-outs in this test. The overall deadline of a request is the receive
-// time-out plus 30 s; every row must be over by then.
+// The client's time-outs in this test, short so that the rows holding an answer back end soon.
+// The overall deadline of a request is the receive time-out plus the margin; every row must be
+// over by then.
 constexpr auto kConnectTimeout = 2s;
 constexpr auto kReceiveTimeout = 2s;
-constexpr auto kDeadline = kReceiveTimeout + 30s;
+constexpr auto kDeadlineMargin = 4s;
+constexpr auto kDeadline = kReceiveTimeout + kDeadlineMargin;
 // Time for the last event to be handled after the deadline on a loaded machine.
 constexpr auto kDeadlineSlack = 8s;
 // How much the process may grow while one hostile answer is handled. The answer caps are 8 MiB
@@ -315,6 +327,16 @@ const std::string kSearchAnswer =
     R"({"items":[{"id":7,"f_name":"أحمد","s_name":"علي","status":"active","phones":[],"cards":[]}],"total":1,"page":1,"size":50})";
 const std::string kVersionAnswer = R"({"version":"9.9.9+1","release_notes":"notes","download_url":"https://example.org/x"})";
 const std::string kUploadAnswer = R"({"detail":"ok"})";
+const std::string kMemberAnswer =
+    R"({"id":7,"f_name":"أحمد","s_name":"علي","status":"active","phones":[],"cards":[],"identity_files_count":1})";
+const std::string kCardsAnswer =
+    R"({"items":[{"id":9,"card_number":"4100123456","status":"active","frozen":false}],"total":1,"page":1,"size":200})";
+const std::string kChangeAnswer = R"({"detail":"ok"})";
+const std::string kPrintDataAnswer =
+    R"({"user_id":7,"f_name":"أحمد","s_name":"علي","power":3,"renewal_date":"2026-06-30","group_hierarchy":[],)"
+    R"("cards":[{"id":9,"card_number":"4100123456","status":"active","frozen":false}],"cards_total":1})";
+// Never served whole in these rows (the photo address is the hostile one where it is asked for).
+const std::string kPhotoAnswer = "\xff\xd8\xff\xe0";
 
 // ---------------------------------------------------------------------------------------------
 // The requests, each driven through the part of the program that makes it.
@@ -368,12 +390,109 @@ QCoro::Task<Observed> runPhotoUpload(Session &session)
     co_return Observed{ok, {}};
 }
 
+MemberModel searchedMember()
+{
+    return MemberModel::fromJson(QJsonDocument::fromJson(QByteArray::fromStdString(kSearchAnswer))
+                                     .object()
+                                     .value(QStringLiteral("items"))
+                                     .toArray()
+                                     .first()
+                                     .toObject());
+}
+
+QCoro::Task<Observed> runFullRecord(Session &session)
+{
+    CardController cards(*session.api);
+    MemberDetailController detail(*session.api, cards);
+    const MemberModel shown = searchedMember();
+    co_await detail.load(shown);
+    // The quiet fallback: the search's record stays on screen.
+    co_return Observed{!(detail.member() == shown), {}};
+}
+
+QCoro::Task<Observed> runFetchCards(Session &session)
+{
+    CardController cards(*session.api);
+    co_await cards.fetchCards(7);
+    co_return Observed{!cards.cards().isEmpty(), cards.error()};
+}
+
+QCoro::Task<Observed> runAddCard(Session &session)
+{
+    CardController cards(*session.api);
+    const bool ok = co_await cards.addCard(QStringLiteral("4100123456"), 7);
+    co_return Observed{ok, cards.error()};
+}
+
+QCoro::Task<Observed> runDeleteCard(Session &session)
+{
+    CardController cards(*session.api);
+    const bool ok = co_await cards.deleteCard(9, 7);
+    co_return Observed{ok, cards.error()};
+}
+
+QCoro::Task<Observed> runDisableCard(Session &session)
+{
+    CardController cards(*session.api);
+    const bool ok = co_await cards.disableCard(9, 7);
+    co_return Observed{ok, cards.error()};
+}
+
+QCoro::Task<Observed> runReactivateCard(Session &session)
+{
+    CardController cards(*session.api);
+    const bool ok = co_await cards.reactivateCard(9, 7);
+    co_return Observed{ok, cards.error()};
+}
+
+QCoro::Task<Observed> runPrintData(Session &session)
+{
+    CardController cards(*session.api);
+    const std::optional<CardPrintDataModel> data = co_await cards.fetchPrintData(7);
+    co_return Observed{data.has_value(), cards.error()};
+}
+
+// The print preview's photo: a card is made only from a photo that arrived and reads.
+QCoro::Task<Observed> runPhotoDownload(Session &session)
+{
+    PrintSettingsController settings;
+    settings.onInit();
+    const CardPrintDataModel data =
+        CardPrintDataModel::fromJson(QJsonDocument::fromJson(QByteArray::fromStdString(kPrintDataAnswer)).object());
+    CardPrintPreviewController preview(data, QStringLiteral("4100123456"), std::nullopt, *session.api, settings);
+    preview.setPhotoReceiveTimeout(kReceiveTimeout);
+    preview.onInit();
+    while (preview.isLoading())
+        co_await qCoro(&preview, &CardPrintPreviewController::isLoadingChanged);
+    // A photo that arrived is drawn (or refused) right after; give that its moment.
+    for (int i = 0; i < 100 && preview.hasPhoto() && preview.pdfRevision() == 0 && preview.pdfError().isEmpty(); ++i)
+        co_await QCoro::sleepFor(50ms);
+    co_return Observed{preview.hasPhoto() && !preview.pdf().isEmpty(), preview.pdfError()};
+}
+
+// A result row's round thumbnail, through the image provider the screens use. The quiet
+// fallback is the plain disc: no picture.
+QCoro::Task<Observed> runThumbnail(Session &session)
+{
+    MemberThumbnailProvider::clearCache();
+    MemberThumbnailProvider provider(*session.api);
+    // What the engine's image loader hands the provider: everything after "image://member-thumbnail/".
+    const QString id = MemberThumbnailProvider::address(7, kAccessToken)
+                           .toString(QUrl::RemoveScheme | QUrl::RemoveAuthority)
+                           .mid(1);
+    std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, QSize(40, 40)));
+    co_await qCoro(response.get(), &QQuickImageResponse::finished);
+    co_return Observed{response->errorString().isEmpty(), {}};
+}
+
 // How a request's outcome is judged.
 enum class Flow {
     Message, // a failure ends in ErrorHandler's message on the screen
     Login,   // the login's own two messages
     Quiet,   // a failure changes nothing and says nothing (the record stays, no update notice)
     Ack,     // the answer's body is not used: any 2xx answer is success, anything else failure
+    Change,  // as Ack, and a failure ends in ErrorHandler's message
+    Picture, // never a card from it; at most the Arabic reason the photo cannot be used
 };
 
 struct RequestCase
@@ -387,17 +506,7 @@ struct RequestCase
     QCoro::Task<Observed> (*run)(Session &);
 };
 
-// One line per request. Still to add, as their controllers land (same form, with a run function
-// of a few lines each):
-//   {"full record", "GET", "/users/7", member, R"({"id":"7"})", Flow::Message, runFullRecord},
-//   {"thumbnail", "GET", "/users/7/photo", jpeg, "[]", Flow::Quiet, runThumbnail},
-//   {"photo", "GET", "/users/7/photo", jpeg, "[]", Flow::Message, runPhotoDownload},
-//   {"cards", "GET", "/cards", cards, R"({"items":{"id":1}})", Flow::Message, runFetchCards},
-//   {"add card", "POST", "/cards", "{}", "[]", Flow::Ack, runAddCard},
-//   {"delete card", "DELETE", "/cards/9", "{}", "[]", Flow::Ack, runDeleteCard},
-//   {"disable card", "PUT", "/cards/9/disable", "{}", "[]", Flow::Ack, runDisableCard},
-//   {"reactivate card", "PUT", "/cards/9/reactivate", "{}", "[]", Flow::Ack, runReactivateCard},
-//   {"print data", "GET", "/cards/print/7", printData, R"({"power":"7"})", Flow::Message, runPrintData},
+// One line per request.
 const QList<RequestCase> &requestCases()
 {
     static const QList<RequestCase> cases = {
@@ -405,6 +514,15 @@ const QList<RequestCase> &requestCases()
         {"refresh", "POST", "/admin/auth/refresh", kLoginAnswer, R"({"access_token":null})", Flow::Quiet, runRefresh},
         {"me", "GET", "/admin/auth/me", kMeAnswer, R"({"id":"1","is_super":"yes"})", Flow::Quiet, runMe},
         {"search", "GET", "/users", kSearchAnswer, R"({"items":{"id":7}})", Flow::Message, runSearch},
+        {"full record", "GET", "/users/7", kMemberAnswer, R"({"id":"7"})", Flow::Quiet, runFullRecord},
+        {"thumbnail", "GET", "/users/7/photo", kPhotoAnswer, "[]", Flow::Quiet, runThumbnail},
+        {"photo", "GET", "/users/7/photo", kPhotoAnswer, "[]", Flow::Picture, runPhotoDownload},
+        {"cards", "GET", "/cards", kCardsAnswer, R"({"items":{"id":1}})", Flow::Message, runFetchCards},
+        {"add card", "POST", "/cards", kChangeAnswer, "[]", Flow::Change, runAddCard},
+        {"delete card", "DELETE", "/cards/9", kChangeAnswer, "[]", Flow::Change, runDeleteCard},
+        {"disable card", "PUT", "/cards/9/disable", kChangeAnswer, "[]", Flow::Change, runDisableCard},
+        {"reactivate card", "PUT", "/cards/9/reactivate", kChangeAnswer, "[]", Flow::Change, runReactivateCard},
+        {"print data", "GET", "/cards/print/7", kPrintDataAnswer, R"({"power":"7"})", Flow::Message, runPrintData},
         {"version", "GET", "/settings/card-printer-version", kVersionAnswer, R"({"version":3})", Flow::Quiet, runVersion},
         {"photo upload", "POST", "/users/7/photo", kUploadAnswer, "[]", Flow::Ack, runPhotoUpload},
     };
@@ -436,6 +554,14 @@ QString expectedMessages(Flow flow, Variant variant, const Observed &seen)
         if (variant == Variant::EndlessUnauthorized && seen.message == kWrongCredentials)
             return kWrongCredentials;
         return kLoginFailed;
+    case Flow::Picture:
+        return seen.message.isEmpty() || seen.message.at(0).script() == QChar::Script_Arabic
+            ? seen.message
+            : QStringLiteral("(nothing, or Arabic)");
+    case Flow::Change:
+        if (isAcceptedStatus(variant))
+            return {};
+        break;
     case Flow::Message:
         break;
     }
@@ -462,7 +588,7 @@ QString expectedMessages(Flow flow, Variant variant, const Observed &seen)
 
 bool expectedSuccess(Flow flow, Variant variant)
 {
-    return flow == Flow::Ack && isAcceptedStatus(variant);
+    return (flow == Flow::Ack || flow == Flow::Change) && isAcceptedStatus(variant);
 }
 
 // The peak resident size of this process since the last reset, in bytes.
@@ -566,7 +692,7 @@ Session newSession(const QUrl &baseUrl)
     session.api = std::make_unique<ApiClient>(session.store);
     ServerConfig config;
     config.apiBaseUrl = baseUrl;
-    QCoro::waitFor(session.api->init(config, kConnectTimeout, kReceiveTimeout));
+    QCoro::waitFor(session.api->init(config, kConnectTimeout, kReceiveTimeout, kDeadlineMargin));
     return session;
 }
 
@@ -591,6 +717,9 @@ public:
         co_return Observed{auth.isAuthenticated() || auth.admin().has_value(), {}};
     }
 
+private:
+    QTemporaryDir m_settingsDir;
+
 private Q_SLOTS:
     void initTestCase();
     void hostileAnswer_data();
@@ -609,6 +738,9 @@ void TestHostileAnswers::initTestCase()
 {
     // The request logger writes a line per request; the rows would drown the output.
     QLoggingCategory::setFilterRules(QStringLiteral("tessel.*.debug=false\ntessel.*.info=false"));
+    // The print preview reads the layout from the settings store: a file of this test's own.
+    QVERIFY(m_settingsDir.isValid());
+    SettingsStore::useFile(m_settingsDir.filePath(QStringLiteral("settings.ini")));
 }
 
 void TestHostileAnswers::hostileAnswer_data()

@@ -44,6 +44,25 @@ void HttpClient::addInterceptor(std::shared_ptr<HttpInterceptor> interceptor)
     m_interceptors.push_back(std::move(interceptor));
 }
 
+QJsonValue HttpClient::decodeBody(const QByteArray &bytes)
+{
+    if (bytes.trimmed().isEmpty())
+        return QJsonValue(QJsonValue::Null);
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error == QJsonParseError::NoError) {
+        if (document.isObject())
+            return document.object();
+        if (document.isArray())
+            return document.array();
+    }
+    // JSON scalars at the top level, and everything that is not JSON, stay as text.
+    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + bytes + "]", &error);
+    if (error.error == QJsonParseError::NoError && wrapped.array().size() == 1)
+        return wrapped.array().first();
+    return QString::fromUtf8(bytes);
+}
+
 QUrl HttpClient::urlFor(const QString &path, const QUrlQuery &query) const
 {
     QUrl url = m_options.baseUrl;
@@ -124,25 +143,6 @@ QByteArray contentTypeFor(const QString &fileName)
     if (!type.isValid() || type.isDefault())
         return "application/octet-stream";
     return type.name().toLatin1();
-}
-
-QJsonValue decodeBody(const QByteArray &bytes)
-{
-    if (bytes.trimmed().isEmpty())
-        return QJsonValue(QJsonValue::Null);
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error == QJsonParseError::NoError) {
-        if (document.isObject())
-            return document.object();
-        if (document.isArray())
-            return document.array();
-    }
-    // JSON scalars at the top level, and everything that is not JSON, stay as text.
-    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + bytes + "]", &error);
-    if (error.error == QJsonParseError::NoError && wrapped.array().size() == 1)
-        return wrapped.array().first();
-    return QString::fromUtf8(bytes);
 }
 
 ApiErrorKind kindOf(QNetworkReply::NetworkError error)

@@ -67,6 +67,10 @@ public:
     QCoro::Task<ApiResponse> put(QString path, ApiBody body = {}, RequestOptions options = {});
     QCoro::Task<ApiResponse> del(QString path, RequestOptions options = {});
 
+    // An answer body as callers see it in ApiResponse::data: an object or a list, a JSON scalar,
+    // or the text itself when it is no JSON at all; null for an empty body.
+    [[nodiscard]] static QJsonValue decodeBody(const QByteArray &bytes);
+
     [[nodiscard]] const Options &options() const { return m_options; }
     [[nodiscard]] QUrl urlFor(const QString &path, const QUrlQuery &query = {}) const;
 

@@ -66,9 +66,6 @@ public:
     // Throws ParseError on any value of the wrong kind; the whole record fails, never a part.
     [[nodiscard]] static CardPrintDataModel fromJson(const QJsonObject &object);
 
-    // The name of the first level of `kind`, in `lang` ("ar" gives the Arabic name, anything else
-    // the English one); absent when no level has that kind.
-    [[nodiscard]] std::optional<QString> _getGroupName(const QString &kind, const QString &lang) const;
     [[nodiscard]] std::optional<QString> defaultGroupName(const QString &lang) const;
     [[nodiscard]] std::optional<QString> categoryGroupName(const QString &lang) const;
     [[nodiscard]] std::optional<QString> membershipGroupName(const QString &lang) const;
@@ -76,6 +73,11 @@ public:
     // The membership number as the preview shows it; the same rule as the printed one.
     [[nodiscard]] QString buildGroupId(const QString &lang, bool showCategory, bool showDefault,
                                        bool showMembership, bool showPower) const;
+
+private:
+    // The name of the first level of `kind`, in `lang` ("ar" gives the Arabic name, anything else
+    // the English one); absent when no level has that kind.
+    [[nodiscard]] std::optional<QString> _getGroupName(const QString &kind, const QString &lang) const;
 };
 
 // What one print needs, resolved from the model with the group names in both languages.
