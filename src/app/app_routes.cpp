@@ -37,6 +37,8 @@ QVariantMap buildHome(ServiceRegistry &registry)
         if (search->selectedMember())
             detail->open(*search->selectedMember());
     });
+    // A replaced photo shows in the member's result row too, not only in his detail.
+    QObject::connect(detail, &MemberDetailController::photoReplaced, search, &MemberSearchController::photoReplaced);
     // The admin's record is a plain value read when the screen is built: without a record the
     // rail says "Admin", with one it shows his user name even when that is empty.
     const QString adminName = auth && auth->admin() ? auth->admin()->username : QStringLiteral("Admin");

@@ -328,7 +328,7 @@ MemberThumbnailProvider::MemberThumbnailProvider(ApiClient &api)
 
 MemberThumbnailProvider::~MemberThumbnailProvider() = default;
 
-QUrl MemberThumbnailProvider::address(qint64 memberId, const QString &accessToken)
+QUrl MemberThumbnailProvider::address(qint64 memberId, const QString &accessToken, int revision)
 {
     QUrl url;
     url.setScheme(QStringLiteral("image"));
@@ -336,6 +336,8 @@ QUrl MemberThumbnailProvider::address(qint64 memberId, const QString &accessToke
     url.setPath(QLatin1Char('/') + QString::number(memberId));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("token"), QString::fromLatin1(QUrl::toPercentEncoding(accessToken)));
+    if (revision > 0)
+        query.addQueryItem(QStringLiteral("v"), QString::number(revision));
     url.setQuery(query);
     return url;
 }
@@ -361,6 +363,16 @@ void MemberThumbnailProvider::clearCache()
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
     cache().images.clear();
     ++cache().generation;
+}
+
+void MemberThumbnailProvider::forget(qint64 memberId)
+{
+    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+    const QString prefix = QString::number(memberId) + QLatin1Char('@');
+    const auto keys = cache().images.keys();
+    for (const QString &key : keys)
+        if (key.startsWith(prefix))
+            cache().images.remove(key);
 }
 
 QImage MemberThumbnailProvider::roundImage(const QImage &photo, QSize size)

@@ -29,13 +29,16 @@ public:
     explicit MemberThumbnailProvider(ApiClient &api);
     ~MemberThumbnailProvider() override;
 
-    // The image source of a member's round thumbnail, loaded with `accessToken`.
-    [[nodiscard]] static QUrl address(qint64 memberId, const QString &accessToken);
+    // The image source of a member's round thumbnail, loaded with `accessToken`. A photo that
+    // was replaced gets a higher `revision`, so that views load it anew.
+    [[nodiscard]] static QUrl address(qint64 memberId, const QString &accessToken, int revision = 0);
 
     QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
 
     // Forgets every thumbnail held, in every provider of the process.
     static void clearCache();
+    // Forgets the thumbnails held of one member (his photo was replaced).
+    static void forget(qint64 memberId);
 
     // `photo` scaled to cover `size` (its shorter side when `size` is empty), centred, and cut to
     // a circle with a smooth edge; transparent outside the circle.

@@ -96,7 +96,10 @@ QCoro::QmlTask AddCardController::addCardAsync(const QString &typedText)
 QString AddCardController::portButtonText() const
 {
     const QString port = m_serialController ? m_serialController->selectedPortName() : QString();
-    return port.isEmpty() ? QStringLiteral("اختيار قارئ الكروت") : port;
+    // Left to right in the Arabic window: /dev/ttyUSB0 would otherwise show as dev/ttyUSB0/.
+    if (port.isEmpty())
+        return QStringLiteral("اختيار قارئ الكروت");
+    return QStringLiteral("\u202A") + port + QStringLiteral("\u202C");
 }
 
 QString AddCardController::readText() const

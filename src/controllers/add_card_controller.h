@@ -29,7 +29,7 @@ class AddCardController : public Controller
     Q_PROPERTY(bool isAdding READ isAdding NOTIFY isAddingChanged)
     /// The card reader the dialog shows; null when none was registered.
     Q_PROPERTY(SerialPortController *serialController READ serialController CONSTANT)
-    /// Label of the port button: the chosen port's name, or "اختيار قارئ الكروت".
+    /// Label of the port button: the chosen port's name (kept left to right), or "اختيار قارئ الكروت".
     Q_PROPERTY(QString portButtonText READ portButtonText NOTIFY portButtonTextChanged)
     /// "تم القراءة: " and the number the reader read; empty (no indicator) while none was read.
     Q_PROPERTY(QString readText READ readText NOTIFY readTextChanged)

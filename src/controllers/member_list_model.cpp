@@ -79,6 +79,16 @@ void MemberListModel::thumbnailsChanged()
         Q_EMIT dataChanged(index(0), index(count() - 1), {ThumbnailRole, InitialRole});
 }
 
+void MemberListModel::thumbnailChanged(qint64 memberId)
+{
+    for (int row = 0; row < count(); ++row) {
+        if (m_members.at(row).id() == memberId) {
+            const QModelIndex changed = index(row);
+            Q_EMIT dataChanged(changed, changed, {ThumbnailRole});
+        }
+    }
+}
+
 QUrl MemberListModel::thumbnailFor(const MemberModel &member) const
 {
     return m_thumbnailAddress ? m_thumbnailAddress(member.id()) : QUrl();

@@ -57,6 +57,8 @@ public:
     // The thumbnail addresses have changed (a new token, or none): every row's address and
     // initial are read again.
     void thumbnailsChanged();
+    // One member's thumbnail address has changed (his photo was replaced).
+    void thumbnailChanged(qint64 memberId);
 
     [[nodiscard]] static QString subtitleFor(const MemberModel &member);
     [[nodiscard]] static QString initialFor(const MemberModel &member);

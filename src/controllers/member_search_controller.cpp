@@ -216,5 +216,12 @@ void MemberSearchController::selectMemberAt(int row)
 
 QUrl MemberSearchController::thumbnailUrl(qint64 memberId) const
 {
-    return m_token ? MemberThumbnailProvider::address(memberId, *m_token) : QUrl();
+    return m_token ? MemberThumbnailProvider::address(memberId, *m_token, m_photoRevisions.value(memberId)) : QUrl();
+}
+
+void MemberSearchController::photoReplaced(qint64 memberId)
+{
+    MemberThumbnailProvider::forget(memberId);
+    ++m_photoRevisions[memberId];
+    m_results.thumbnailChanged(memberId);
 }

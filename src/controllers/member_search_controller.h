@@ -5,6 +5,7 @@
 #include "data/models/member_model.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -76,6 +77,8 @@ public:
 
     // The member's round thumbnail with the token copy; empty while there is no token.
     [[nodiscard]] QUrl thumbnailUrl(qint64 memberId) const;
+    // The member's photo was replaced: his row loads the new thumbnail.
+    void photoReplaced(qint64 memberId);
 
     // The members of a search answer (its "items"). Throws ParseError when the answer or any
     // member in it does not parse.
@@ -108,6 +111,8 @@ private:
     QString m_error;
     QString m_searchQuery;
     std::optional<QString> m_token;
+    // How often each member's photo was replaced while this list exists.
+    QHash<qint64, int> m_photoRevisions;
 
     // Searches are numbered as they are called; only the newest one may change the list, so
     // overlapping searches always end with the answer to the one the admin sent last.

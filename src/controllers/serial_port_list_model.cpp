@@ -2,6 +2,17 @@
 
 #include "controllers/serial_port_controller.h"
 
+namespace {
+
+// Port names and descriptions are Latin text that may begin or end with a slash or a dash; in
+// a right-to-left window those would be drawn at the wrong end.
+QString leftToRight(const QString &text)
+{
+    return QStringLiteral("\u202A") + text + QStringLiteral("\u202C");
+}
+
+} // namespace
+
 SerialPortListModel::SerialPortListModel(SerialPortController *reader, QObject *parent)
     : QAbstractListModel(parent)
     , m_reader(reader)
@@ -25,8 +36,10 @@ QVariant SerialPortListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case NameRole:
         return row.name;
+    case TitleRole:
+        return leftToRight(row.name);
     case SubtitleRole:
-        return row.subtitle;
+        return leftToRight(row.subtitle);
     case AccessibleNameRole:
         return row.name + QStringLiteral("، ") + row.subtitle;
     default:
@@ -38,6 +51,7 @@ QHash<int, QByteArray> SerialPortListModel::roleNames() const
 {
     return {
         {NameRole, "name"},
+        {TitleRole, "title"},
         {SubtitleRole, "subtitle"},
         {AccessibleNameRole, "accessibleName"},
     };

@@ -19,9 +19,12 @@ class SerialPortListModel : public QAbstractListModel
 
 public:
     enum Role {
-        // The port's system name, also what choosing the row selects.
+        // The port's system name, what choosing the row selects.
         NameRole = Qt::UserRole + 1,
-        // The library's description, " - ", the USB product name ("N/A" where unknown).
+        // The name as the row shows it, kept left to right in the Arabic window.
+        TitleRole,
+        // The library's description, " - ", the USB product name ("N/A" where unknown), kept
+        // left to right.
         SubtitleRole,
         // What a screen reader says for the row: name and subtitle.
         AccessibleNameRole,

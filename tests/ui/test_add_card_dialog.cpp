@@ -215,7 +215,8 @@ void TestAddCardDialog::presentedCardFillsTheFieldAndIsAdded()
     // The saved reader is chosen and read without the admin doing anything.
     QVERIFY(reader());
     QTRY_VERIFY(reader()->isListening());
-    QCOMPARE(inDialog(QStringLiteral("addCardPortButton"))->property("text").toString(), QStringLiteral("COM3"));
+    QCOMPARE(inDialog(QStringLiteral("addCardPortButton"))->property("text").toString(),
+             QStringLiteral("\u202ACOM3\u202C"));
     QVERIFY(!inDialog(QStringLiteral("addCardReadIndicator")));
     QVERIFY(!inDialog(QStringLiteral("addCardReaderError")));
     TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
@@ -395,10 +396,11 @@ void TestAddCardDialog::portSelectorAndReaderErrors()
     QQuickItem *first = nullptr;
     QTRY_VERIFY((first = inPopup(selector, QStringLiteral("portRow0"))));
     QCOMPARE(first->property("name").toString(), QStringLiteral("COM3"));
-    QCOMPARE(first->property("subtitle").toString(), QStringLiteral("USB-SERIAL CH340 - CardReader 3000"));
+    QCOMPARE(first->property("title").toString(), QStringLiteral("\u202ACOM3\u202C"));
+    QCOMPARE(first->property("subtitle").toString(), QStringLiteral("\u202AUSB-SERIAL CH340 - CardReader 3000\u202C"));
     QQuickItem *second = inPopup(selector, QStringLiteral("portRow1"));
     QVERIFY(second);
-    QCOMPARE(second->property("subtitle").toString(), QStringLiteral("N/A - N/A"));
+    QCOMPARE(second->property("subtitle").toString(), QStringLiteral("\u202AN/A - N/A\u202C"));
     TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
     m_app.saveScreenshot(QStringLiteral("add_card_port_selector"));
 

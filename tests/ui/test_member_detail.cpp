@@ -782,6 +782,10 @@ void TestMemberDetail::photoUploadReplacesTheThumbnail()
     QTRY_VERIFY_WITH_TIMEOUT(frame->property("photoShown").toBool() && shareOf(grab(frame), magenta) > 0.9, 15000);
     const QImage after = grab(frame);
     after.save(QDir(QStringLiteral(TESSEL_ARTIFACTS_DIR)).filePath(QStringLiteral("member_photo_after.png")));
+    // His result row shows the new photo too.
+    QQuickItem *avatar = visibleNamed(m_app.item(QStringLiteral("memberRow0")), QStringLiteral("avatarPhoto"));
+    QVERIFY(avatar);
+    QTRY_VERIFY_WITH_TIMEOUT(shareOf(grab(avatar), magenta) > 0.8, 15000);
     m_app.saveScreenshot(QStringLiteral("member_detail_photo_replaced"));
 }
 

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Material
 import QtQuick.Shapes
 import Tessel.Core
 
@@ -135,6 +136,24 @@ FocusScope {
         }
         onWheel: function (wheel) {
             view.picker.zoomByWheel(wheel.angleDelta.y)
+        }
+    }
+
+    // Rounds the bottom corners over the picture and the shade: a ring in the dialog's colour
+    // whose inner edge is the view's outline, cut to the view, its top beyond the view's top so
+    // that the corners under the toolbar stay square.
+    Item {
+        anchors.fill: parent
+        clip: true
+        Rectangle {
+            x: -view.radius
+            y: -3 * view.radius
+            width: view.width + 2 * view.radius
+            height: view.height + 4 * view.radius
+            radius: 2 * view.radius
+            color: "transparent"
+            border.width: view.radius
+            border.color: Material.dialogColor
         }
     }
 

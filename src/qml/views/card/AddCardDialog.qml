@@ -77,6 +77,8 @@ Dialog {
             Layout.fillWidth: true
             highlighted: true
             text: dialog.controller.portButtonText
+            // A port's name as the system writes it, not in capitals.
+            font.capitalization: Font.MixedCase
             icon.source: "qrc:/qt/qml/Tessel/assets/icons/usb.svg"
             icon.color: "white"
             Accessible.name: text
@@ -258,6 +260,9 @@ Dialog {
         padding: 8
         title: "اختيار منفذ قارئ الكروت"
 
+        // Back to the number field, chosen or not.
+        onClosed: field.forceActiveFocus()
+
         header: Label {
             LayoutMirroring.enabled: true
             topPadding: 20
@@ -304,6 +309,7 @@ Dialog {
 
                     required property int index
                     required property string name
+                    required property string title
                     required property string subtitle
                     required property string accessibleName
 
@@ -324,7 +330,7 @@ Dialog {
                             spacing: 2
                             Label {
                                 Layout.fillWidth: true
-                                text: row.name
+                                text: row.title
                                 font.pixelSize: 15
                                 horizontalAlignment: Text.AlignLeft
                             }
