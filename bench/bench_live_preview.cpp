@@ -9,9 +9,11 @@
 //   figure is the wait from the change until the new card is painted (each step waits for its
 //   card), and separately the time the user-interface thread itself spends per step.
 //
-// The settings store is measured in two places: a file on the build's disk (QSettings writes
-// it through and flushes it on every change) and the same file on tmpfs (/dev/shm), which leaves
-// only the cost of the program itself, closer to the registry the program uses on Windows.
+// The store no longer forces a flush on every change: QSettings takes the value at once and
+// writes the file back from the event loop. That write-back is timed on its own after each step
+// ("written back"), as the event loop pays it between two steps of a drag. It is measured in two
+// places: a file on the build's disk and the same file on tmpfs (/dev/shm), closer to the
+// registry the program uses on Windows.
 //
 // Prints per-step median, 95th percentile and maximum in milliseconds. A drag at 60 steps per
 // second needs the sketch's median under 8 ms. Run: build/bench/bench_live_preview
@@ -56,8 +58,9 @@ Figures summarise(std::vector<double> ms)
 
 struct Result
 {
-    Figures step;   // change to preview painted
-    Figures uiOnly; // of that, time on the user-interface thread
+    Figures step;      // change to preview painted
+    Figures uiOnly;    // of that, time on the user-interface thread
+    Figures writeBack; // the store's file written back after the step
 };
 
 Result measure(PrintSettingsController &controller, bool realView, double pixelRatio, int steps)
@@ -92,7 +95,7 @@ Result measure(PrintSettingsController &controller, bool realView, double pixelR
     }
 
     const LayoutSettingRow row = *layoutSettingRow(QStringLiteral("photoTopCm"));
-    std::vector<double> total, ui;
+    std::vector<double> total, ui, writeBack;
     int stop = int(std::round((controller.settings().photoTopCm - row.min) / row.step()));
     int direction = 1;
     controller.beginChange();
@@ -116,16 +119,21 @@ Result measure(PrintSettingsController &controller, bool realView, double pixelR
             uiMs = double(timer.nsecsElapsed()) / 1e6;
         }
         const double ms = double(timer.nsecsElapsed()) / 1e6;
+        QElapsedTimer syncTimer;
+        syncTimer.start();
+        SettingsStore::instance().sync();
+        const double syncMs = double(syncTimer.nsecsElapsed()) / 1e6;
         if (i >= kWarmUp) {
             total.push_back(ms);
             ui.push_back(uiMs);
+            writeBack.push_back(syncMs);
         }
     }
     controller.endChange();
     if (realView && !item.renderError().isEmpty())
         std::fprintf(stderr, "real view failed: %s\n", qPrintable(item.renderError()));
     QObject::disconnect(&controller, nullptr, &item, nullptr);
-    return {summarise(total), summarise(ui)};
+    return {summarise(total), summarise(ui), summarise(writeBack)};
 }
 
 void report(const char *what, const Figures &f)
@@ -147,6 +155,8 @@ void runWithStoreAt(const QString &iniPath, const char *storeName)
         const Result sketch = measure(controller, false, ratio, kSketchSteps);
         std::snprintf(line, sizeof line, "sketch, pixel ratio %.0f (ms)", ratio);
         report(line, sketch.step);
+        if (ratio == 1.0)
+            report("settings file written back after a step (ms)", sketch.writeBack);
     }
     for (const double ratio : {1.0, 2.0}) {
         const Result real = measure(controller, true, ratio, kRealSteps);
@@ -167,10 +177,10 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
 
     QTemporaryDir onDisk(QDir::currentPath() + QStringLiteral("/bench_live_preview-XXXXXX"));
-    runWithStoreAt(onDisk.filePath(QStringLiteral("settings.ini")), "file on disk, flushed on every change");
+    runWithStoreAt(onDisk.filePath(QStringLiteral("settings.ini")), "file on the build's disk");
     if (QDir(QStringLiteral("/dev/shm")).exists()) {
         QTemporaryDir inMemory(QStringLiteral("/dev/shm/bench_live_preview-XXXXXX"));
-        runWithStoreAt(inMemory.filePath(QStringLiteral("settings.ini")), "file on tmpfs (no disk flush)");
+        runWithStoreAt(inMemory.filePath(QStringLiteral("settings.ini")), "file on tmpfs");
     }
     return 0;
 }

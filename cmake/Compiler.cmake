@@ -10,3 +10,10 @@ endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_compile_options(-gdwarf-4)
 endif()
+
+# MSVC (the Windows build): the sources are UTF-8 with Arabic texts in their literals, and the
+# program relies on standard C++ (two-phase lookup, __cplusplus as it is).
+if(MSVC)
+  add_compile_options(/utf-8 /permissive- /Zc:__cplusplus)
+  add_compile_definitions(NOMINMAX)
+endif()

@@ -11,7 +11,6 @@
 #include <QGuiApplication>
 
 #include <csignal>
-#include <sys/socket.h>
 #include <cstdio>
 #include <memory>
 
@@ -79,8 +78,9 @@ int main(int argc, char *argv[])
     // answer half the requests from another database); SO_REUSEADDR alone only allows a quick
     // restart.
     server->set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        // httplib.h brings the platform's socket header; Windows wants the value as char data.
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char *>(&yes), sizeof(yes));
     });
     server->set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request &, httplib::Response &res) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Configures build/ with Clang (see cmake/Compiler.cmake for why not Debian's GCC 12). A build
-# folder configured with another compiler is made anew.
+# Configures build/ with Clang (see cmake/Compiler.cmake for why not Debian's GCC 12): the "linux"
+# preset of CMakePresets.json. A build folder configured with another compiler is made anew.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [[ -f build/CMakeCache.txt ]] && ! grep -q "^CMAKE_CXX_COMPILER:.*clang++" build/CMakeCache.txt; then
@@ -11,4 +11,4 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-CC=clang CXX=clang++ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+cmake --preset linux "${launcher[@]}" >/dev/null

@@ -36,6 +36,9 @@ PACKAGES=(
   poppler-utils zbar-tools imagemagick
   # a private print spooler with a PDF queue for the print tests (scripts/with-cups.sh)
   cups cups-bsd cups-client printer-driver-cups-pdf
+  # the Debian packages (scripts/package.sh): their dependencies from the linked libraries
+  # (dpkg-shlibdeps, file); their checks (scripts/test-package.sh)
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 
 missing=()

@@ -1,3 +1,4 @@
+#include "app/command_line.h"
 #include "app/my_app.h"
 #include "core/network/api_client.h"
 #include "core/network/server_config.h"
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
     // A QApplication, not a QGuiApplication: printing goes through the platform's print dialog.
     QApplication application(argc, argv);
     MyApp::configureApplication(application);
+    processCommandLine(application);
 
     ServerConfig::current() = ServerConfig::resolve(QApplication::arguments());
     if (const QString problem = ServerConfig::current().addressProblem(); !problem.isEmpty()) {

@@ -67,7 +67,7 @@ std::shared_ptr<const CardFont> loadCardFont(const QString &assetPath)
 {
     const QString path = resolveAssetPath(assetPath);
     if (path.isEmpty())
-        throw CardPdfError(QStringLiteral("ملف خط البطاقة غير موجود: %1").arg(assetPath));
+        throw CardPdfError(missingCardFontsMessage());
     return CardFont::load(path);
 }
 
@@ -76,6 +76,7 @@ int run(const QCoreApplication &app)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Renders one member card as a PDF, as the program prints it."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption printDataOption(QStringLiteral("print-data"), QStringLiteral("Print data object as the server sends it."), QStringLiteral("DATA.json"));
     const QCommandLineOption photoOption(QStringLiteral("photo"), QStringLiteral("The member's photo."), QStringLiteral("PHOTO"));
     const QCommandLineOption cardNumberOption(QStringLiteral("card-number"), QStringLiteral("Number encoded in the barcode."), QStringLiteral("NUMBER"));
@@ -157,6 +158,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         QLoggingCategory::setFilterRules(QStringLiteral("tessel.*.debug=false"));
     QCoreApplication::setApplicationName(QStringLiteral("tesseladmin-card"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TESSEL_VERSION));
     try {
         return run(app);
     } catch (const ToolError &error) {

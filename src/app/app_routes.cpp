@@ -3,9 +3,14 @@
 #include "app/service_registry.h"
 #include "controllers/auth_controller.h"
 #include "controllers/card_controller.h"
+#include "controllers/card_print_preview_controller.h"
 #include "controllers/home_controller.h"
+#include "controllers/member_detail_controller.h"
 #include "controllers/member_search_controller.h"
 #include "controllers/version_check_controller.h"
+#include "core/utils/logging.h"
+
+#include <optional>
 
 namespace {
 
@@ -25,6 +30,13 @@ QVariantMap buildHome(ServiceRegistry &registry)
     registry.put<CardController>(std::make_unique<CardController>());
     auto *home = registry.put<HomeController>(std::make_unique<HomeController>());
     auto *version = registry.put<VersionCheckController>(std::make_unique<VersionCheckController>());
+    // The detail area follows the selection: the same member again keeps what is shown, another
+    // one replaces it.
+    auto *detail = registry.put<MemberDetailController>(std::make_unique<MemberDetailController>());
+    QObject::connect(search, &MemberSearchController::selectedMemberChanged, detail, [search, detail] {
+        if (search->selectedMember())
+            detail->open(*search->selectedMember());
+    });
     // The admin's record is a plain value read when the screen is built: without a record the
     // rail says "Admin", with one it shows his user name even when that is empty.
     const QString adminName = auth && auth->admin() ? auth->admin()->username : QStringLiteral("Admin");
@@ -32,8 +44,28 @@ QVariantMap buildHome(ServiceRegistry &registry)
         {QStringLiteral("search"), QVariant::fromValue(search)},
         {QStringLiteral("home"), QVariant::fromValue(home)},
         {QStringLiteral("version"), QVariant::fromValue(version)},
+        {QStringLiteral("detail"), QVariant::fromValue(detail)},
         {QStringLiteral("adminName"), adminName},
     };
+}
+
+// The preview's controller belongs to its page: made for the member and card it is opened with,
+// removed (and closed) when the page goes. Arguments: "printData" (a CardPrintDataModel),
+// "cardNumber" as the detail list shows it, "createDate" (absent when the card has none).
+QVariantMap buildCardPrintPreview(ServiceRegistry &registry, const QVariantMap &arguments)
+{
+    const CardPrintDataModel printData = arguments.value(QStringLiteral("printData")).value<CardPrintDataModel>();
+    const QString cardNumber = arguments.value(QStringLiteral("cardNumber")).toString();
+    const QVariant date = arguments.value(QStringLiteral("createDate"));
+    const std::optional<QString> createDate =
+            date.isValid() && !date.isNull() ? std::optional<QString>(date.toString()) : std::nullopt;
+    qCDebug(lcPrint).noquote() << cardNumber;
+    // Only one preview page is ever open; one still registered from elsewhere would be handed back
+    // in place of the new member's.
+    registry.remove<CardPrintPreviewController>();
+    auto *controller = registry.put<CardPrintPreviewController>(
+            std::make_unique<CardPrintPreviewController>(printData, cardNumber, createDate));
+    return {{QStringLiteral("controller"), QVariant::fromValue(controller)}};
 }
 
 } // namespace
@@ -46,8 +78,22 @@ const std::vector<RouteEntry> &routes()
         {QString::fromLatin1(Login), screen("auth/LoginScreen.qml"), {}},
         {QString::fromLatin1(Home), screen("home/HomeScreen.qml"), buildHome},
         {QString::fromLatin1(PrintSettings), screen("card/PrintSettingsScreen.qml"), {}},
+        {QString::fromLatin1(CardPrintPreview), screen("card/CardPrintPreviewScreen.qml"), {},
+         buildCardPrintPreview},
     };
     return table;
+}
+
+void openCardPrintPreview(const CardPrintDataModel &printData, const QString &cardNumber,
+                          const std::optional<QString> &createDate)
+{
+    Navigator *navigator = Navigator::current();
+    if (!navigator)
+        return;
+    navigator->push(QString::fromLatin1(CardPrintPreview),
+                    {{QStringLiteral("printData"), QVariant::fromValue(printData)},
+                     {QStringLiteral("cardNumber"), cardNumber},
+                     {QStringLiteral("createDate"), createDate ? QVariant(*createDate) : QVariant()}});
 }
 
 } // namespace AppRoutes

@@ -6,16 +6,27 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
 #include <vector>
 
-// The three named routes of the program, in order: login, home, print settings. Their names are
+struct CardPrintDataModel;
+
+// The named routes of the program, in order: login, home, print settings, and the print preview,
+// a full page over the home screen opened with a member's print data and card. Their names are
 // written here and nowhere else; QML reads them from the Routes singleton.
 namespace AppRoutes {
 inline constexpr auto Login = "/login";
 inline constexpr auto Home = "/home";
 inline constexpr auto PrintSettings = "/print-settings";
+inline constexpr auto CardPrintPreview = "/card-print-preview";
 
 const std::vector<RouteEntry> &routes();
+
+// Pushes the print preview over the current page for the member's print data, the card number as
+// the detail list shows it (possibly masked) and that card's creation date (absent when it has
+// none). The same as Navigator.push(Routes.cardPrintPreview, {printData, cardNumber, createDate}).
+void openCardPrintPreview(const CardPrintDataModel &printData, const QString &cardNumber,
+                          const std::optional<QString> &createDate);
 }
 
 // The route names for the screens: Navigator.push(Routes.printSettings).
@@ -27,6 +38,7 @@ class RouteNames : public QObject
     Q_PROPERTY(QString login READ login CONSTANT)
     Q_PROPERTY(QString home READ home CONSTANT)
     Q_PROPERTY(QString printSettings READ printSettings CONSTANT)
+    Q_PROPERTY(QString cardPrintPreview READ cardPrintPreview CONSTANT)
 
 public:
     using QObject::QObject;
@@ -34,4 +46,5 @@ public:
     [[nodiscard]] static QString login() { return QString::fromLatin1(AppRoutes::Login); }
     [[nodiscard]] static QString home() { return QString::fromLatin1(AppRoutes::Home); }
     [[nodiscard]] static QString printSettings() { return QString::fromLatin1(AppRoutes::PrintSettings); }
+    [[nodiscard]] static QString cardPrintPreview() { return QString::fromLatin1(AppRoutes::CardPrintPreview); }
 };

@@ -22,7 +22,7 @@ QImage IconProvider::requestImage(const QString &id, QSize *size, const QSize &r
     const QColor colour(question < 0 ? QStringLiteral("black")
                                      : QUrlQuery(id.mid(question + 1)).queryItemValue(QStringLiteral("color"), QUrl::FullyDecoded));
     // Only the program's own icons, by plain name.
-    if (name.isEmpty() || !name.contains(QRegularExpression(QStringLiteral("^[a-z0-9-]+$"))) || !colour.isValid())
+    if (name.isEmpty() || !name.contains(QRegularExpression(QStringLiteral("^[a-z0-9_-]+$"))) || !colour.isValid())
         return {};
 
     QImageReader reader(QStringLiteral(":/qt/qml/Tessel/assets/icons/%1.svg").arg(name));

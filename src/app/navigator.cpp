@@ -50,12 +50,14 @@ const RouteEntry *Navigator::find(const QString &name) const
     return nullptr;
 }
 
-QVariantMap Navigator::build(const RouteEntry &route, Page &page)
+QVariantMap Navigator::build(const RouteEntry &route, Page &page, const QVariantMap &arguments)
 {
     page.name = route.name;
     page.scope = m_registry.openScope();
     QVariantMap properties;
-    if (route.build)
+    if (route.buildWith)
+        properties = route.buildWith(m_registry, arguments);
+    else if (route.build)
         properties = route.build(m_registry);
     m_registry.closeScope(page.scope);
     return properties;
@@ -82,7 +84,7 @@ void Navigator::replaceAll(const QString &name)
     Q_EMIT currentRouteChanged();
 }
 
-void Navigator::push(const QString &name)
+void Navigator::push(const QString &name, const QVariantMap &arguments)
 {
     if (currentRoute() == name)
         return;
@@ -90,7 +92,7 @@ void Navigator::push(const QString &name)
     if (!route)
         return;
     Page page;
-    const QVariantMap properties = build(*route, page);
+    const QVariantMap properties = build(*route, page, arguments);
     m_pages.push_back(page);
     Q_EMIT pushRequested(route->screen, properties);
     Q_EMIT currentRouteChanged();

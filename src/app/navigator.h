@@ -11,12 +11,14 @@
 #include <vector>
 
 // One named route: the screen to show and the step that registers the screen's controllers and
-// hands them to it as initial properties.
+// hands them to it as initial properties. A route opened for something (a member's card) gets the
+// opener's arguments in `buildWith` instead.
 struct RouteEntry
 {
     QString name;
     QUrl screen;
     std::function<QVariantMap(ServiceRegistry &)> build;
+    std::function<QVariantMap(ServiceRegistry &, const QVariantMap &arguments)> buildWith = {};
 };
 
 // The stack of named routes. The QML StackView follows the requests it emits; the navigator
@@ -45,7 +47,8 @@ public:
     // replaces the whole stack.
     void replaceAll(const QString &name);
     // Opens `name` on top, unless it is already the current route (an explicit choice of the admin).
-    Q_INVOKABLE void push(const QString &name);
+    // `arguments` go to the route's build step (the print preview: the member's print data and card).
+    Q_INVOKABLE void push(const QString &name, const QVariantMap &arguments = {});
     // Closes the topmost route (never the last one).
     Q_INVOKABLE void back();
 
@@ -66,7 +69,7 @@ private:
     };
 
     [[nodiscard]] const RouteEntry *find(const QString &name) const;
-    QVariantMap build(const RouteEntry &route, Page &page);
+    QVariantMap build(const RouteEntry &route, Page &page, const QVariantMap &arguments = {});
 
     std::vector<RouteEntry> m_routes;
     ServiceRegistry &m_registry;

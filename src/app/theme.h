@@ -1,5 +1,8 @@
 #pragma once
 
+#include "controllers/card_list_model.h"
+#include "data/models/data_quality_issue.h"
+
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -30,6 +33,8 @@ class Theme : public QObject
     /// The grey of hints such as the empty detail area's.
     Q_PROPERTY(QColor hint MEMBER hint CONSTANT)
     Q_PROPERTY(QColor mutedIcon MEMBER mutedIcon CONSTANT)
+    /// Dark grey of panel headings, such as the layout editor's live preview.
+    Q_PROPERTY(QColor panelHeading MEMBER panelHeading CONSTANT)
     Q_PROPERTY(QColor divider MEMBER divider CONSTANT)
     Q_PROPERTY(QColor fieldBorder MEMBER fieldBorder CONSTANT)
     Q_PROPERTY(QColor rail MEMBER rail CONSTANT)
@@ -47,6 +52,24 @@ class Theme : public QObject
     Q_PROPERTY(QColor toastFailure MEMBER toastFailure CONSTANT)
     Q_PROPERTY(QColor toastInfo MEMBER toastInfo CONSTANT)
     Q_PROPERTY(QColor toastText MEMBER toastText CONSTANT)
+    /// The print preview: the light blue card-details box, the blue of the card and membership
+    /// numbers, the status chip's green and red, the orange of "frozen" and of the barcode
+    /// warning, the light grey behind the page.
+    Q_PROPERTY(QColor infoBox MEMBER infoBox CONSTANT)
+    Q_PROPERTY(QColor blueText MEMBER blueText CONSTANT)
+    Q_PROPERTY(QColor statusActive MEMBER statusActive CONSTANT)
+    Q_PROPERTY(QColor statusInactive MEMBER statusInactive CONSTANT)
+    Q_PROPERTY(QColor warning MEMBER warning CONSTANT)
+    Q_PROPERTY(QColor pageBackground MEMBER pageBackground CONSTANT)
+    /// Severities of the data-quality warnings, also the card states: amber, red, orange.
+    Q_PROPERTY(QColor amber MEMBER amber CONSTANT)
+    Q_PROPERTY(QColor red MEMBER red CONSTANT)
+    Q_PROPERTY(QColor orange MEMBER orange CONSTANT)
+    /// An active card, a reactivation.
+    Q_PROPERTY(QColor green MEMBER green CONSTANT)
+    /// The warning box of a member's record: its light amber and its dark amber title.
+    Q_PROPERTY(QColor warningBox MEMBER warningBox CONSTANT)
+    Q_PROPERTY(QColor warningText MEMBER warningText CONSTANT)
 
 public:
     static constexpr auto kAppName = "Velmora Tessel Admin";
@@ -65,6 +88,7 @@ public:
     const QColor secondaryText{0x75, 0x75, 0x75};
     const QColor hint{0x9E, 0x9E, 0x9E};
     const QColor mutedIcon{0x61, 0x61, 0x61};
+    const QColor panelHeading{0x42, 0x42, 0x42};
     const QColor divider{0xE0, 0xE0, 0xE0};
     const QColor fieldBorder{0xBD, 0xBD, 0xBD};
     const QColor rail{0xFA, 0xFA, 0xFA};
@@ -79,4 +103,16 @@ public:
     const QColor toastFailure{0xC6, 0x28, 0x28};
     const QColor toastInfo{0xEE, 0xEE, 0xEE};
     const QColor toastText{0xFF, 0xFF, 0xFF};
+    const QColor infoBox{0xE3, 0xF2, 0xFD};
+    const QColor blueText{0x15, 0x65, 0xC0};
+    const QColor statusActive{toastSuccess};
+    const QColor statusInactive{toastFailure};
+    const QColor warning{0xE6, 0x51, 0x00};
+    const QColor pageBackground{statusBar};
+    const QColor amber = DataQualityIssue::amber();
+    const QColor red = DataQualityIssue::red();
+    const QColor orange = DataQualityIssue::orange();
+    const QColor green = CardListModel::activeColor();
+    const QColor warningBox{0xFF, 0xF8, 0xE1};
+    const QColor warningText{0xFF, 0x6F, 0x00};
 };

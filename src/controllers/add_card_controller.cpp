@@ -16,7 +16,14 @@ AddCardController::AddCardController(qint64 memberId, AddAction addAction, Seria
     , m_addAction(std::move(addAction))
     , m_serialController(serialController)
     , m_toasts(toasts)
+    , m_ports(new SerialPortListModel(serialController, this))
 {
+    if (m_serialController) {
+        connect(m_serialController, &SerialPortController::selectedPortChanged, this,
+                &AddCardController::portButtonTextChanged);
+        connect(m_serialController, &SerialPortController::cardNumberChanged, this,
+                &AddCardController::readTextChanged);
+    }
 }
 
 AddCardController::AddCardController(qint64 memberId, AddAction addAction)
@@ -84,6 +91,28 @@ QCoro::Task<bool> AddCardController::addCard(QString typedText)
 QCoro::QmlTask AddCardController::addCardAsync(const QString &typedText)
 {
     return addCard(typedText);
+}
+
+QString AddCardController::portButtonText() const
+{
+    const QString port = m_serialController ? m_serialController->selectedPortName() : QString();
+    return port.isEmpty() ? QStringLiteral("اختيار قارئ الكروت") : port;
+}
+
+QString AddCardController::readText() const
+{
+    const QString number = m_serialController ? m_serialController->cardNumber() : QString();
+    return number.isEmpty() ? QString() : QStringLiteral("تم القراءة: ") + number;
+}
+
+QString AddCardController::digitsOnly(const QString &text)
+{
+    QString digits;
+    digits.reserve(text.size());
+    for (const QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits.append(c);
+    return digits;
 }
 
 QString AddCardController::failureText(const QString &failure)

@@ -2,11 +2,13 @@
 
 #include "app/controller.h"
 #include "controllers/serial_port_controller.h"
+#include "controllers/serial_port_list_model.h"
 
 #include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -19,12 +21,20 @@ class ToastCenter;
 class AddCardController : public Controller
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made when the add-card dialog opens")
     /// The member the card is added to.
     Q_PROPERTY(qint64 memberId READ memberId CONSTANT)
     /// The add action is running (both dialog buttons are disabled).
     Q_PROPERTY(bool isAdding READ isAdding NOTIFY isAddingChanged)
     /// The card reader the dialog shows; null when none was registered.
     Q_PROPERTY(SerialPortController *serialController READ serialController CONSTANT)
+    /// Label of the port button: the chosen port's name, or "اختيار قارئ الكروت".
+    Q_PROPERTY(QString portButtonText READ portButtonText NOTIFY portButtonTextChanged)
+    /// "تم القراءة: " and the number the reader read; empty (no indicator) while none was read.
+    Q_PROPERTY(QString readText READ readText NOTIFY readTextChanged)
+    /// The port selector's rows.
+    Q_PROPERTY(SerialPortListModel *ports READ ports CONSTANT)
 
 public:
     // Adds the card to the member and reloads his card list. Completes with nullopt when the
@@ -48,6 +58,12 @@ public:
     [[nodiscard]] qint64 memberId() const { return m_memberId; }
     [[nodiscard]] bool isAdding() const { return m_isAdding; }
     [[nodiscard]] SerialPortController *serialController() const { return m_serialController; }
+    [[nodiscard]] QString portButtonText() const;
+    [[nodiscard]] QString readText() const;
+    [[nodiscard]] SerialPortListModel *ports() const { return m_ports; }
+
+    // The card number field keeps digits only: every other character typed or pasted is dropped.
+    Q_INVOKABLE static QString digitsOnly(const QString &text);
 
     // Validates and adds the number: the reader's number when there is one, else the typed text
     // trimmed. True when the card was added. Never fails outward.
@@ -59,6 +75,8 @@ public:
 
 Q_SIGNALS:
     void isAddingChanged();
+    void portButtonTextChanged();
+    void readTextChanged();
     // The card was added: the dialog closes.
     void closeRequested();
 
@@ -69,5 +87,6 @@ private:
     AddAction m_addAction;
     QPointer<SerialPortController> m_serialController;
     ToastCenter &m_toasts;
+    SerialPortListModel *m_ports = nullptr;
     bool m_isAdding = false;
 };

@@ -164,8 +164,13 @@ QCoro::Task<void> AuthController::checkAuth()
     const quint64 session = m_api.sessionGeneration();
     const auto current = [&] { return self && m_api.sessionGeneration() == session; };
     try {
-        if (!co_await m_api.getAccessToken()) {
+        const bool haveAccessToken = (co_await m_api.getAccessToken()).has_value();
+        if (!self)
+            co_return;
+        if (!haveAccessToken) {
             const auto refreshToken = co_await m_api.getRefreshToken();
+            if (!self)
+                co_return;
             if (!refreshToken || !current() || !co_await m_api.refreshAccessToken(*refreshToken)) {
                 if (self)
                     Q_EMIT checkAuthFinished();

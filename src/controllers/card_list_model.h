@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QColor>
 #include <QList>
+#include <QtQml/qqmlregistration.h>
 
 // The cards of the member on screen, one row per card in the server's order, with everything a
 // card item shows already worked out, so the delegate only binds: its icon and colours, its status
@@ -12,6 +13,8 @@
 class CardListModel : public QAbstractListModel
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by CardController")
     /// Number of cards.
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 

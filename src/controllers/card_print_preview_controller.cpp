@@ -4,14 +4,17 @@
 #include "app/toast_center.h"
 #include "controllers/print_settings_controller.h"
 #include "core/network/api_client.h"
+#include "core/utils/date_format.h"
 #include "core/utils/error_handler.h"
 #include "core/utils/logging.h"
 #include "printing/barcode_check.h"
 #include "printing/card_pdf_error.h"
+#include "printing/card_pdf_file.h"
 #include "printing/card_print_job.h"
 #include "printing/card_printer.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPdfDocument>
 #include <QPointer>
@@ -236,6 +239,39 @@ QVariant CardPrintPreviewController::selectedCardCreateDateValue() const
 {
     const std::optional<CardPrintItem> card = selectedCard();
     return card ? optionalValue(card->createDate) : QVariant();
+}
+
+bool CardPrintPreviewController::selectedCardActive() const
+{
+    return selectedCardStatus() == QStringLiteral("active");
+}
+
+QString CardPrintPreviewController::selectedCardChipText() const
+{
+    return selectedCardActive() ? QStringLiteral("نشط") : QStringLiteral("معطل");
+}
+
+QString CardPrintPreviewController::selectedCardStatusText() const
+{
+    if (!hasSelectedCard())
+        return QStringLiteral("غير معروف");
+    const QString status = selectedCardStatus();
+    if (status == QStringLiteral("active"))
+        return QStringLiteral("نشط");
+    if (status == QStringLiteral("disabled"))
+        return QStringLiteral("معطل");
+    return status;
+}
+
+QString CardPrintPreviewController::selectedCardCreateDateText() const
+{
+    const std::optional<CardPrintItem> card = selectedCard();
+    return card && card->createDate ? formatDisplayDate(*card->createDate) : QString();
+}
+
+QString CardPrintPreviewController::powerText() const
+{
+    return QStringLiteral("%1").arg(m_printData.power, 2, 10, QLatin1Char('0'));
 }
 
 QString CardPrintPreviewController::maskCardNumber(const QString &number) const
@@ -526,8 +562,10 @@ QCoro::Task<void> CardPrintPreviewController::regenerate()
         m_generateAgain = false;
         QByteArray pdf;
         QString error;
-        // generatePdf reads the layout as it starts, so this is the one the document is made with.
+        // generatePdf reads the layout and the choices as it starts, so these are the ones the
+        // document is made with.
         const PrintSettings layout = m_settings.settings();
+        QString barcodeNumber = barcodeDrawn() ? cleanCardNumber() : QString();
         try {
             pdf = co_await generatePdf();
         } catch (const std::exception &e) {
@@ -538,21 +576,23 @@ QCoro::Task<void> CardPrintPreviewController::regenerate()
             co_return;
         if (m_generateAgain)
             continue;
-        setPreview(std::move(pdf), std::move(error), layout);
+        setPreview(std::move(pdf), std::move(error), layout, std::move(barcodeNumber));
         break;
     }
     m_generating = false;
 }
 
-void CardPrintPreviewController::setPreview(QByteArray pdf, QString error, const PrintSettings &layout)
+void CardPrintPreviewController::setPreview(QByteArray pdf, QString error, const PrintSettings &layout,
+                                            QString barcodeNumber)
 {
     if (pdf == m_pdf && error == m_pdfError)
         return;
     m_pdfLayout = layout;
+    m_pdfBarcodeNumber = pdf.isEmpty() ? QString() : std::move(barcodeNumber);
     m_pdf = std::move(pdf);
     m_pdfError = std::move(error);
     ++m_pdfRevision;
-    if (!barcodeDrawn() || m_pdf.isEmpty())
+    if (m_pdfBarcodeNumber.isEmpty())
         setBarcodeWarning(QString());
     Q_EMIT pdfChanged();
 }
@@ -585,11 +625,91 @@ QImage CardPrintPreviewController::renderPreview(const QSize &boxPx)
 
 QString CardPrintPreviewController::checkPreviewImage(const QImage &image)
 {
-    if (!barcodeDrawn() || image.isNull()) {
+    // Switched off since the document was made: no barcode is wanted, none can fail.
+    if (m_pdfBarcodeNumber.isEmpty() || !barcodeDrawn() || image.isNull()) {
         setBarcodeWarning(QString());
         return m_barcodeWarning;
     }
-    const bool reads = BarcodeCheck::readsAs(decodeCardPicture(image, m_pdfLayout), cleanCardNumber());
+    const bool reads = BarcodeCheck::readsAs(decodeCardPicture(image, m_pdfLayout), m_pdfBarcodeNumber);
     setBarcodeWarning(reads ? QString() : BarcodeCheck::unreadableMessage());
     return m_barcodeWarning;
+}
+
+void CardPrintPreviewController::setPreviewBarcodeRead(int revision, const QStringList &decoded)
+{
+    if (revision != m_pdfRevision)
+        return;
+    const bool reads = m_pdfBarcodeNumber.isEmpty() || !barcodeDrawn()
+            || BarcodeCheck::readsAs(decoded, m_pdfBarcodeNumber);
+    setBarcodeWarning(reads ? QString() : BarcodeCheck::unreadableMessage());
+}
+
+QString CardPrintPreviewController::pdfFileName() const
+{
+    return cardJobName(m_printData.fName);
+}
+
+QCoro::Task<void> CardPrintPreviewController::printPreviewDocument()
+{
+    if (m_pdf.isEmpty()) {
+        qCDebug(lcPrint).noquote() << "[CardPrint] preview print asked without a document; nothing to print";
+        co_return;
+    }
+    // The document as shown, with what it was made from: the page may change or close meanwhile.
+    const QByteArray pdf = m_pdf;
+    const PrintSettings layout = m_pdfLayout;
+    const QString barcodeNumber = m_pdfBarcodeNumber;
+    const JobSender send = m_jobSender ? m_jobSender : JobSender(&sendThroughDialog);
+    try {
+        if (!barcodeNumber.isEmpty())
+            verifyCardBarcode(pdf, layout, barcodeNumber);
+        co_await send(pdf, QString::fromLatin1(kPreviewJobName), cardPageSizePt(layout));
+    } catch (const std::exception &e) {
+        qCWarning(lcPrint).noquote() << "[CardPrint] preview print failed: " + QString::fromUtf8(e.what());
+        ToastCenter::instance().failure(QStringLiteral("خطأ"), ErrorHandler::handle(e));
+    }
+}
+
+QCoro::QmlTask CardPrintPreviewController::printPreviewDocumentAsync()
+{
+    return printPreviewDocument();
+}
+
+bool CardPrintPreviewController::savePdfTo(const QString &path)
+{
+    return writePdf(path, m_pdf);
+}
+
+bool CardPrintPreviewController::writePdf(const QString &path, const QByteArray &pdf)
+{
+    if (pdf.isEmpty())
+        return false;
+    try {
+        writeFileAtomically(path, pdf);
+    } catch (const std::exception &e) {
+        qCWarning(lcPrint).noquote() << "[CardPrint] saving the card failed: " + QString::fromUtf8(e.what());
+        ToastCenter::instance().failure(QStringLiteral("خطأ"), ErrorHandler::handle(e));
+        return false;
+    }
+    ToastCenter::instance().success(QStringLiteral("تم الحفظ"),
+                                    QStringLiteral("حُفظ الكرت في %1").arg(QFileInfo(path).fileName()));
+    return true;
+}
+
+QCoro::Task<QString> CardPrintPreviewController::savePdf()
+{
+    if (m_pdf.isEmpty())
+        co_return QString();
+    // The bytes shown when the admin asked; a change while the dialog is open is not what he saw.
+    const QByteArray shown = m_pdf;
+    QPointer<CardPrintPreviewController> self(this);
+    const std::optional<QString> path = co_await askPdfSavePath(pdfFileName());
+    if (!path || !self)
+        co_return QString();
+    co_return writePdf(*path, shown) ? *path : QString();
+}
+
+QCoro::QmlTask CardPrintPreviewController::savePdfAsync()
+{
+    return savePdf();
 }

@@ -15,6 +15,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QCoroQmlTask>
 #include <QCoroTask>
 
@@ -34,12 +36,14 @@ class PrintSettingsController;
 class CardPrintPreviewController : public Controller
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the print preview route, one per page")
     /// The member's print data as the detail screen fetched it.
     Q_PROPERTY(CardPrintDataModel printData READ printData CONSTANT)
     /// The member's first name; always printed.
     Q_PROPERTY(QString fName READ fName CONSTANT)
-    /// The member's power (0 when he has none).
-    Q_PROPERTY(qint64 power READ power CONSTANT)
+    /// The member has a power (not 0): the membership-number box offers it.
+    Q_PROPERTY(bool hasPower READ hasPower CONSTANT)
     /// The photo is being fetched.
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     /// The photo arrived; without it nothing can be shown or printed.
@@ -90,6 +94,16 @@ class CardPrintPreviewController : public Controller
     Q_PROPERTY(bool selectedCardFrozen READ selectedCardFrozen NOTIFY selectedCardChanged)
     /// The selected card's creation date as sent; undefined when it has none.
     Q_PROPERTY(QVariant selectedCardCreateDate READ selectedCardCreateDateValue NOTIFY selectedCardChanged)
+    /// The selected card is active: its chip says "نشط" on green, otherwise "معطل" on red.
+    Q_PROPERTY(bool selectedCardActive READ selectedCardActive NOTIFY selectedCardChanged)
+    /// The chip's text: "نشط" or "معطل" (also when no card is selected).
+    Q_PROPERTY(QString selectedCardChipText READ selectedCardChipText NOTIFY selectedCardChanged)
+    /// The status row's value: "نشط", "معطل", another status as sent, "غير معروف" without a card.
+    Q_PROPERTY(QString selectedCardStatusText READ selectedCardStatusText NOTIFY selectedCardChanged)
+    /// The creation date as shown (2024/03/05); "" when the card has none.
+    Q_PROPERTY(QString selectedCardCreateDateText READ selectedCardCreateDateText NOTIFY selectedCardChanged)
+    /// The power as the membership-number row shows it: at least two digits ("05").
+    Q_PROPERTY(QString powerText READ powerText CONSTANT)
 
     /// The card document of the current choices (empty while there is no photo).
     Q_PROPERTY(QByteArray pdf READ pdf NOTIFY pdfChanged)
@@ -99,12 +113,16 @@ class CardPrintPreviewController : public Controller
     Q_PROPERTY(QString pdfError READ pdfError NOTIFY pdfChanged)
     /// Shown under the preview when its barcode does not read back; "" otherwise.
     Q_PROPERTY(QString barcodeWarning READ barcodeWarning NOTIFY barcodeWarningChanged)
+    /// The file name proposed when the card is saved: the first name followed by "_card.pdf".
+    Q_PROPERTY(QString pdfFileName READ pdfFileName CONSTANT)
 
 public:
     // Sends a finished card to a printer: the print dialog for the admin, a fixed queue in tests.
     using JobSender = std::function<QCoro::Task<void>(QByteArray pdf, QString jobName, QSizeF pageSizePt)>;
 
     static constexpr std::chrono::milliseconds kPhotoReceiveTimeout{30000};
+    // The job name of a print from the preview pane's own action (the title bar's is the member's).
+    static constexpr auto kPreviewJobName = "Document";
 
     CardPrintPreviewController(CardPrintDataModel printData, QString initialCardNumber,
                                std::optional<QString> initialCardCreateDate, ApiClient &api,
@@ -121,6 +139,7 @@ public:
     [[nodiscard]] const CardPrintDataModel &printData() const { return m_printData; }
     [[nodiscard]] QString fName() const { return m_printData.fName; }
     [[nodiscard]] qint64 power() const { return m_printData.power; }
+    [[nodiscard]] bool hasPower() const { return m_printData.power != 0; }
     [[nodiscard]] const QString &initialCardNumber() const { return m_initialCardNumber; }
     [[nodiscard]] const std::optional<QString> &initialCardCreateDate() const { return m_initialCardCreateDate; }
 
@@ -159,11 +178,21 @@ public:
     [[nodiscard]] QString selectedCardStatus() const;
     [[nodiscard]] bool selectedCardFrozen() const;
     [[nodiscard]] QVariant selectedCardCreateDateValue() const;
+    [[nodiscard]] bool selectedCardActive() const;
+    [[nodiscard]] QString selectedCardChipText() const;
+    [[nodiscard]] QString selectedCardStatusText() const;
+    [[nodiscard]] QString selectedCardCreateDateText() const;
+    [[nodiscard]] QString powerText() const;
 
     [[nodiscard]] const QByteArray &pdf() const { return m_pdf; }
     [[nodiscard]] int pdfRevision() const { return m_pdfRevision; }
     [[nodiscard]] QString pdfError() const { return m_pdfError; }
     [[nodiscard]] QString barcodeWarning() const { return m_barcodeWarning; }
+    [[nodiscard]] QString pdfFileName() const;
+    // The layout `pdf` was made with, and the number its barcode must read as ("" when the
+    // document carries no barcode): what a pane that draws the page needs to check it.
+    [[nodiscard]] const PrintSettings &pdfLayout() const { return m_pdfLayout; }
+    [[nodiscard]] const QString &pdfBarcodeNumber() const { return m_pdfBarcodeNumber; }
 
     // `number` with the stars of the number the admin clicked put back at their places: the
     // number's leading characters in order, a "*" wherever the pattern has one. Unchanged when
@@ -201,6 +230,25 @@ public:
     // For a pane that draws the page itself: reads the barcode from the picture it already has,
     // sets `barcodeWarning` and returns it.
     Q_INVOKABLE QString checkPreviewImage(const QImage &image);
+    // For a pane that reads the barcode of its picture away from the user-interface thread: what
+    // was read from the picture of document `revision`. An answer for an older document is
+    // dropped.
+    void setPreviewBarcodeRead(int revision, const QStringList &decoded);
+
+    // The preview pane's own print action: the document shown, through the print dialog, as the
+    // job "Document", after the same barcode read-back as printCard. Failures become the toast
+    // "خطأ". Does nothing while there is no document.
+    QCoro::Task<void> printPreviewDocument();
+    Q_INVOKABLE QCoro::QmlTask printPreviewDocumentAsync();
+
+    // Asks where to keep the document shown (the platform's save dialog, proposing pdfFileName)
+    // and writes exactly those bytes there. A green toast names the file; a failure is the toast
+    // "خطأ" with the reason, and an existing file is left as it was. Gives the path written, or ""
+    // (cancelled, failed, nothing to save).
+    QCoro::Task<QString> savePdf();
+    Q_INVOKABLE QCoro::QmlTask savePdfAsync();
+    // The writing half of savePdf, for a place already chosen.
+    bool savePdfTo(const QString &path);
 
     // Tests: a shorter photo time-out, a printer queue instead of the dialog.
     void setPhotoReceiveTimeout(std::chrono::milliseconds timeout) { m_photoReceiveTimeout = timeout; }
@@ -228,8 +276,9 @@ private:
     void setIsLoading(bool value);
     void setPhotoData(std::optional<QByteArray> data);
     void setBarcodeWarning(const QString &warning);
+    bool writePdf(const QString &path, const QByteArray &pdf);
     void setFlag(bool &flag, bool on, void (CardPrintPreviewController::*changed)(), bool changesGroupId);
-    void setPreview(QByteArray pdf, QString error, const PrintSettings &layout);
+    void setPreview(QByteArray pdf, QString error, const PrintSettings &layout, QString barcodeNumber);
     // Whether the current choices put a barcode on the card at all.
     [[nodiscard]] bool barcodeDrawn() const;
     void scheduleRefresh();
@@ -259,6 +308,8 @@ private:
     QByteArray m_pdf;
     // The layout `m_pdf` was made with: where the preview's picture has its barcode.
     PrintSettings m_pdfLayout;
+    // What the barcode of `m_pdf` encodes; "" when it has none.
+    QString m_pdfBarcodeNumber;
     QString m_pdfError;
     int m_pdfRevision = 0;
     QString m_barcodeWarning;

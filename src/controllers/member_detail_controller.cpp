@@ -2,13 +2,21 @@
 
 #include "app/service_registry.h"
 #include "app/toast_center.h"
+#include "controllers/add_card_controller.h"
 #include "controllers/card_controller.h"
 #include "core/network/api_client.h"
 #include "core/utils/date_format.h"
 #include "core/utils/json_reader.h"
 #include "core/utils/logging.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QImageReader>
+#include <QQmlEngine>
+#include <QUrlQuery>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -36,9 +44,42 @@ QUrl stampedThumbnail(const ApiClient &api, qint64 memberId, const QString &toke
     return url;
 }
 
+// A thumbnail larger than this on a side is no thumbnail and is not decoded.
+constexpr int kMaxThumbnailSide = 12000;
+
+QImage readThumbnail(QByteArray bytes)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // The server may keep a camera's orientation in the file instead of turning the pixels.
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || size.width() > kMaxThumbnailSide || size.height() > kMaxThumbnailSide)
+        return {};
+    return reader.read();
+}
+
 CardController *registeredCards()
 {
     return ServiceRegistry::instance().find<CardController>();
+}
+
+// The add-card dialog's add action. A free coroutine rather than a capturing lambda: its frame
+// holds its own copies of what it was given, so nothing it uses goes with the dialog or the
+// screen while the request runs (the dialog may be closed meanwhile; the card list is still
+// reloaded and the outcome still shown).
+QCoro::Task<std::optional<QString>> addCardThrough(QPointer<CardController> cards, qint64 memberId,
+                                                   QString cardNumber)
+{
+    if (!cards)
+        co_return QStringLiteral("لا يمكن إضافة الكرت الآن");
+    const bool added = co_await cards->addCard(std::move(cardNumber), memberId);
+    if (added)
+        co_return std::nullopt;
+    if (!cards)
+        co_return QStringLiteral("لا يمكن إضافة الكرت الآن");
+    co_return cards->error();
 }
 
 } // namespace
@@ -72,7 +113,10 @@ MemberDetailController::MemberDetailController(ApiClient &api, CardController &c
     updateCardsState();
 }
 
-MemberDetailController::~MemberDetailController() = default;
+MemberDetailController::~MemberDetailController()
+{
+    closeAddCardDialog();
+}
 
 QList<MemberInfoRow> MemberDetailController::infoRows() const
 {
@@ -152,6 +196,43 @@ void MemberDetailController::setPhotoUrl(const QUrl &url)
         return;
     m_photoUrl = url;
     Q_EMIT photoUrlChanged();
+    setPhoto({}, PhotoState::PhotoLoading);
+    if (!url.isEmpty())
+        QCoro::connect(loadPhoto(url, memberId()), this, [] { });
+}
+
+void MemberDetailController::setPhoto(QImage photo, PhotoState state)
+{
+    if (m_photoState == state && m_photo.isNull() && photo.isNull())
+        return;
+    m_photo = std::move(photo);
+    m_photoState = state;
+    Q_EMIT photoChanged();
+}
+
+QCoro::Task<void> MemberDetailController::loadPhoto(QUrl url, qint64 memberId)
+{
+    QPointer<MemberDetailController> self(this);
+    ApiClient &api = m_api;
+    QImage photo;
+    try {
+        // Through the program's client: its server, its certificates, and the request logger
+        // that masks the token in the address.
+        const ApiResponse response = co_await api.client().get(QStringLiteral("/users/%1/photo").arg(memberId),
+                                                               QUrlQuery(url));
+        photo = readThumbnail(response.bytes);
+        if (photo.isNull())
+            qCInfo(lcMembers) << "the photo of member" << memberId << "is not a picture that can be read";
+    } catch (const std::exception &e) {
+        // A member without a photo answers 404: the placeholder shows, which is no failure.
+        qCDebug(lcMembers) << "photo of member" << memberId << "not loaded:" << e.what();
+    }
+    if (!self || m_photoUrl != url)
+        co_return;
+    if (photo.isNull())
+        setPhoto({}, PhotoState::PhotoMissing);
+    else
+        setPhoto(std::move(photo), PhotoState::PhotoShown);
 }
 
 void MemberDetailController::setIsUploadingPhoto(bool value)
@@ -186,6 +267,7 @@ QCoro::Task<void> MemberDetailController::load(MemberModel member)
         co_return;
     const quint64 generation = ++m_generation;
     setMember(member);
+    Q_EMIT memberReplaced();
     setPhotoUrl({});
     setIsUploadingPhoto(false);
 
@@ -283,8 +365,11 @@ QCoro::QmlTask MemberDetailController::runCardActionAsync(CardAction action, qin
     return runCardAction(action, cardId);
 }
 
-CardActionPrompt MemberDetailController::prompt(CardAction action, const QString &cardNumber) const
+CardActionPrompt MemberDetailController::prompt(CardAction action, const QString &shownNumber) const
 {
+    // Kept left to right inside the Arabic question: a masked number such as 4100****56 would
+    // otherwise be shown as 56****4100.
+    const QString cardNumber = QStringLiteral("\u202A") + shownNumber + QStringLiteral("\u202C");
     switch (action) {
     case CardAction::Delete:
         return {QStringLiteral("حذف الكرت"), QStringLiteral("هل أنت متأكد من حذف الكرت %1 نهائياً؟").arg(cardNumber),
@@ -307,9 +392,29 @@ QCoro::Task<bool> MemberDetailController::addCard(QString cardNumber)
     co_return co_await m_cards->addCard(cardNumber, m_member->id());
 }
 
-QCoro::QmlTask MemberDetailController::addCardAsync(const QString &cardNumber)
+AddCardController *MemberDetailController::openAddCardDialog()
 {
-    return addCard(cardNumber);
+    closeAddCardDialog();
+    if (!m_member)
+        return nullptr;
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    m_addCardScope = registry.openScope();
+    AddCardController *controller = AddCardController::open(
+        registry, m_member->id(), std::bind_front(&addCardThrough, QPointer<CardController>(m_cards)));
+    registry.closeScope(m_addCardScope);
+    // The registry owns it, not the dialog that is handed it.
+    QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
+    if (SerialPortController *reader = controller->serialController())
+        QQmlEngine::setObjectOwnership(reader, QQmlEngine::CppOwnership);
+    return controller;
+}
+
+void MemberDetailController::closeAddCardDialog()
+{
+    if (!m_addCardScope)
+        return;
+    // Runs their close hooks now: the reader stops and its port is closed.
+    ServiceRegistry::instance().disposeScope(std::exchange(m_addCardScope, nullptr));
 }
 
 QCoro::Task<void> MemberDetailController::openPrintPreview(QString cardNumber, std::optional<QString> createDate)
@@ -340,10 +445,6 @@ QCoro::Task<void> MemberDetailController::openPrintPreview(QString cardNumber, s
     }
     Q_EMIT printPreviewRequested(QVariant::fromValue(*data), cardNumber,
                                  createDate ? QVariant(*createDate) : QVariant());
-    // Until the print preview exists, the admin at least sees the membership number the card
-    // would carry.
-    ToastCenter::instance().show(QStringLiteral("رقم العضوية"),
-                                 data->buildGroupId(QStringLiteral("en"), true, true, true, true));
 }
 
 QCoro::QmlTask MemberDetailController::openPrintPreviewAsync(const QString &cardNumber, const QVariant &createDate)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/service_registry.h"
 #include "data/models/data_quality_issue.h"
 #include "data/models/member_model.h"
 
 #include <QColor>
+#include <QImage>
 #include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QList>
@@ -12,19 +14,23 @@
 #include <QString>
 #include <QUrl>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
 
+class AddCardController;
 class ApiClient;
 class CardController;
 struct CardPrintDataModel;
+Q_MOC_INCLUDE("controllers/add_card_controller.h")
 Q_MOC_INCLUDE("controllers/card_controller.h")
 
 // One labelled line of the member's info card.
 class MemberInfoRow
 {
     Q_GADGET
+    QML_VALUE_TYPE(memberInfoRow)
     /// The grey label at the start of the line.
     Q_PROPERTY(QString label MEMBER label CONSTANT)
     /// The value at the end of the line.
@@ -40,6 +46,7 @@ public:
 class CardActionPrompt
 {
     Q_GADGET
+    QML_VALUE_TYPE(cardActionPrompt)
     Q_PROPERTY(QString title MEMBER title CONSTANT)
     /// The question, with the card number in it.
     Q_PROPERTY(QString message MEMBER message CONSTANT)
@@ -67,6 +74,8 @@ public:
 class MemberDetailController : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the home route")
     /// A member is shown.
     Q_PROPERTY(bool hasMember READ hasMember NOTIFY memberChanged)
     /// The member shown: the search record until the full record has arrived.
@@ -85,6 +94,10 @@ class MemberDetailController : public QObject
     Q_PROPERTY(QString warningTitle READ warningTitle NOTIFY memberChanged)
     /// Address of the photo thumbnail; empty while there is none yet (the frame shows loading).
     Q_PROPERTY(QUrl photoUrl READ photoUrl NOTIFY photoUrlChanged)
+    /// The thumbnail loaded from photoUrl (a QImage); a null image until it has arrived.
+    Q_PROPERTY(QVariant photo READ photoValue NOTIFY photoChanged)
+    /// What the photo frame shows: loading, the photo, or the person placeholder.
+    Q_PROPERTY(PhotoState photoState READ photoState NOTIFY photoChanged)
     /// A photo upload is running.
     Q_PROPERTY(bool isUploadingPhoto READ isUploadingPhoto NOTIFY isUploadingPhotoChanged)
     /// The print data is being fetched (the screen shows a progress dialog that cannot be closed).
@@ -99,6 +112,9 @@ class MemberDetailController : public QObject
 public:
     enum class CardsState { Loading, Failed, Empty, Listed };
     Q_ENUM(CardsState)
+    // Missing: the member has no photo, or it could not be loaded or read.
+    enum class PhotoState { PhotoLoading, PhotoShown, PhotoMissing };
+    Q_ENUM(PhotoState)
     enum class CardAction { Delete, Disable, Reactivate };
     Q_ENUM(CardAction)
 
@@ -116,6 +132,9 @@ public:
     [[nodiscard]] int warningCount() const { return int(warnings().size()); }
     [[nodiscard]] QString warningTitle() const;
     [[nodiscard]] QUrl photoUrl() const { return m_photoUrl; }
+    [[nodiscard]] QImage photo() const { return m_photo; }
+    [[nodiscard]] QVariant photoValue() const { return QVariant::fromValue(m_photo); }
+    [[nodiscard]] PhotoState photoState() const { return m_photoState; }
     [[nodiscard]] bool isUploadingPhoto() const { return m_isUploadingPhoto; }
     [[nodiscard]] bool isFetchingPrintData() const { return m_isFetchingPrintData; }
     [[nodiscard]] CardController *cards() const { return m_cards; }
@@ -134,10 +153,16 @@ public:
     // The texts of the confirmation dialog of `action` for the card `cardNumber`.
     Q_INVOKABLE CardActionPrompt prompt(MemberDetailController::CardAction action, const QString &cardNumber) const;
 
-    // The add action the add-card dialog runs: true when the card was added; on false the
-    // message to show is the card controller's `error`.
+    // Adds a card to the shown member: true when it was added; on false the message to show is
+    // the card controller's `error`.
     QCoro::Task<bool> addCard(QString cardNumber);
-    Q_INVOKABLE QCoro::QmlTask addCardAsync(const QString &cardNumber);
+
+    // What the add-card dialog works with, made as it opens for the shown member: its controller
+    // with the add action, and the card reader's controller unless one is registered. Both belong
+    // to the dialog and go when closeAddCardDialog() is called, which stops the reader and closes
+    // its port. Null when no member is shown.
+    Q_INVOKABLE AddCardController *openAddCardDialog();
+    Q_INVOKABLE void closeAddCardDialog();
 
     // Fetches the print data and asks for the print preview (printPreviewRequested); a red toast
     // when the data cannot be loaded. Nothing happens when the member was replaced meanwhile.
@@ -155,7 +180,10 @@ public:
 
 Q_SIGNALS:
     void memberChanged();
+    // Another member is shown now: whatever showed the one before is made anew.
+    void memberReplaced();
     void photoUrlChanged();
+    void photoChanged();
     void isUploadingPhotoChanged();
     void isFetchingPrintDataChanged();
     void cardsStateChanged();
@@ -169,6 +197,9 @@ private:
     QCoro::Task<void> loadFullDetail(quint64 generation, MemberModel shown);
     QCoro::Task<void> loadPhotoUrl(quint64 generation, qint64 memberId);
     QCoro::Task<void> refreshPhoto(quint64 generation, qint64 memberId);
+    // Loads the thumbnail at `url`, the photo frame's picture; only the newest address counts.
+    QCoro::Task<void> loadPhoto(QUrl url, qint64 memberId);
+    void setPhoto(QImage photo, PhotoState state);
     void setMember(std::optional<MemberModel> member);
     void setPhotoUrl(const QUrl &url);
     void setIsUploadingPhoto(bool value);
@@ -183,10 +214,14 @@ private:
 
     std::optional<MemberModel> m_member;
     QUrl m_photoUrl;
+    QImage m_photo;
+    PhotoState m_photoState = PhotoState::PhotoLoading;
     bool m_isUploadingPhoto = false;
     bool m_isFetchingPrintData = false;
     CardsState m_cardsState = CardsState::Empty;
     bool m_isInitialLoading = false;
     // Counts the members opened; work started for an earlier one sees that it was replaced.
     quint64 m_generation = 0;
+    // What the open add-card dialog registered; null while none is open.
+    ServiceRegistry::Scope *m_addCardScope = nullptr;
 };

@@ -46,7 +46,7 @@ std::shared_ptr<const CardFont> loadFontAsset(const QString &assetPath)
 {
     const QString path = resolveAssetPath(assetPath);
     if (path.isEmpty())
-        throw CardPdfError(QStringLiteral("ملف خط البطاقة غير موجود: %1").arg(assetPath));
+        throw CardPdfError(missingCardFontsMessage());
     return CardFont::load(path);
 }
 
@@ -63,6 +63,13 @@ void PrintSettingsController::onInit()
 {
     _loadSettings();
     _loadFonts();
+    // Said once at start-up, loudly: without these files no card can be printed, and the admin
+    // only finds out when printing (a red toast then).
+    if (const QStringList missing = missingCardFonts(); !missing.isEmpty()) {
+        qCCritical(lcPrint).noquote() << QStringLiteral("card fonts missing: %1 not found in %2; cards cannot be printed")
+                                             .arg(missing.join(QStringLiteral(", ")),
+                                                  assetSearchRoots().join(QStringLiteral(", ")));
+    }
 }
 
 void PrintSettingsController::setSettings(const PrintSettings &settings)
@@ -314,8 +321,10 @@ QCoro::Task<QByteArray> PrintSettingsController::generateCardPdf(QString cardNum
     const QString lang = m_previewLanguage;
     if (!fontsLoaded())
         _loadFonts();
-    if (!fontsLoaded())
-        throw CardPdfError(QStringLiteral("تعذّر تحميل خطوط البطاقة؛ لا يمكن إنشاء البطاقة بدونها"));
+    if (!fontsLoaded()) {
+        throw CardPdfError(cardFontsAvailable() ? QStringLiteral("تعذّر تحميل خطوط البطاقة؛ لا يمكن إنشاء البطاقة بدونها")
+                                                : missingCardFontsMessage());
+    }
 
     CardPrintRequest request;
     request.cardNumber = std::move(cardNumber);

@@ -1,19 +1,84 @@
 #include "printing/asset_path.h"
 
+#include "data/models/print_settings_model.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
+// The data folder relative to the folder of the executable, as the install rules lay them out
+// (set by CMake from GNUInstallDirs: "../share/tesseladmin" on every platform).
+#ifndef TESSEL_DATA_DIR_FROM_BIN
+#define TESSEL_DATA_DIR_FROM_BIN "../share/tesseladmin"
+#endif
+
+namespace {
+
+std::optional<QStringList> &rootsOverride()
+{
+    static std::optional<QStringList> roots;
+    return roots;
+}
+
+} // namespace
+
+QString installedDataDir()
+{
+    if (!QCoreApplication::instance())
+        return {};
+    return QDir::cleanPath(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(TESSEL_DATA_DIR_FROM_BIN)));
+}
+
+QStringList assetSearchRoots()
+{
+    if (rootsOverride())
+        return *rootsOverride();
+    QStringList roots;
+    if (const QString installed = installedDataDir(); !installed.isEmpty())
+        roots << installed;
+#ifdef TESSEL_ASSETS_FROM_SOURCE_TREE
+    roots << QStringLiteral(TESSEL_SOURCE_DIR);
+#endif
+    return roots;
+}
+
+void setAssetSearchRoots(std::optional<QStringList> roots)
+{
+    rootsOverride() = std::move(roots);
+}
+
 QString resolveAssetPath(const QString &relativePath)
 {
-    QStringList roots;
-    if (QCoreApplication::instance())
-        roots << QCoreApplication::applicationDirPath();
-    roots << QStringLiteral(TESSEL_SOURCE_DIR);
-    for (const QString &root : std::as_const(roots)) {
+    const QStringList roots = assetSearchRoots();
+    for (const QString &root : roots) {
         const QString candidate = QDir(root).filePath(relativePath);
         if (QFileInfo(candidate).isFile())
             return QDir::cleanPath(candidate);
     }
     return {};
+}
+
+QStringList missingCardFonts()
+{
+    QStringList missing;
+    for (const QString &font : {PrintSettings::boldFontPath(), PrintSettings::mediumFontPath()}) {
+        if (resolveAssetPath(font).isEmpty())
+            missing << QFileInfo(font).fileName();
+    }
+    return missing;
+}
+
+QString missingCardFontsMessage()
+{
+    const QStringList missing = missingCardFonts();
+    if (missing.isEmpty())
+        return {};
+    // Where they belong: the installed program's font folder (the first place searched).
+    const QStringList roots = assetSearchRoots();
+    const QString folder = roots.isEmpty()
+        ? QFileInfo(PrintSettings::boldFontPath()).path()
+        : QDir::toNativeSeparators(QDir(roots.constFirst()).filePath(QFileInfo(PrintSettings::boldFontPath()).path()));
+    return QStringLiteral("خطوط البطاقة غير موجودة (%1)، فلا يمكن إنشاء البطاقة ولا طباعتها. "
+                          "ضع ملفات الخطوط في المجلد %2 أو أعد تثبيت البرنامج.")
+        .arg(missing.join(QStringLiteral("، ")), folder);
 }

@@ -204,6 +204,16 @@ QVariantMap LayoutEditorRowModel::exactValueCheck(int row, const QString &text) 
             {QStringLiteral("change"), settingChange(e->setting, *check.value)}};
 }
 
+QString LayoutEditorRowModel::exactValueError(int row, const QString &text) const
+{
+    return exactValueCheck(row, text).value(QStringLiteral("error")).toString();
+}
+
+QVariantMap LayoutEditorRowModel::exactValueChange(int row, const QString &text) const
+{
+    return exactValueCheck(row, text).value(QStringLiteral("change")).toMap();
+}
+
 QVariantMap LayoutEditorRowModel::switchChange(int row, bool on) const
 {
     const Entry *e = entry(row);

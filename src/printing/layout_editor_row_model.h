@@ -61,6 +61,10 @@ public:
     // The exact-value field on saving: {ok, error, change}; `change` for updateSettings when ok,
     // `error` the message to show under the field when not.
     Q_INVOKABLE QVariantMap exactValueCheck(int row, const QString &text) const;
+    // The same in two parts, for the dialog: the message ("" when the text is accepted) and the
+    // change it makes (empty when refused).
+    Q_INVOKABLE QString exactValueError(int row, const QString &text) const;
+    Q_INVOKABLE QVariantMap exactValueChange(int row, const QString &text) const;
     // The change a switch makes: {field: on}.
     Q_INVOKABLE QVariantMap switchChange(int row, bool on) const;
     // What the exact-value field keeps of typed text.

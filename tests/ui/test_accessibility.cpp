@@ -130,6 +130,54 @@ private Q_SLOTS:
         QTRY_COMPARE(search->members().size(), 0);
     }
 
+    // The member detail screen, its questions and its dialogs, as a screen reader reaches them:
+    // every action by its role and name, pressed through the accessibility interface.
+    void memberDetailThroughTheAccessibilityInterface()
+    {
+        QVERIFY(m_app.loginThroughScreen());
+        QAccessibleInterface *field = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((field = find(QAccessible::EditableText, QStringLiteral("بحث..."))), 15000);
+        QVERIFY(AccessibilityCheck::setText(field, QStringLiteral("28501011234567")));
+        QVERIFY(AccessibilityCheck::press(find(QAccessible::Button, QStringLiteral("بحث"))));
+        QAccessibleInterface *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = find(QAccessible::ListItem, kMohamed + QStringLiteral("، "), true)), 15000);
+        QVERIFY(AccessibilityCheck::press(row));
+
+        // His cards, each with its state, and their actions by their tooltips.
+        QTRY_VERIFY_WITH_TIMEOUT(find(QAccessible::ListItem, QStringLiteral("4100****56، نشط")), 15000);
+        QVERIFY(find(QAccessible::ListItem, QStringLiteral("4100****54، معطل")));
+        QVERIFY(find(QAccessible::Button, QStringLiteral("طباعة هذا الكرت")));
+        QVERIFY(find(QAccessible::Button, QStringLiteral("إعادة تفعيل")));
+        QVERIFY(find(QAccessible::Button, QStringLiteral("حذف")));
+        TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
+        m_app.saveScreenshot(QStringLiteral("accessible-member-detail"));
+
+        QVERIFY(AccessibilityCheck::press(find(QAccessible::Button, QStringLiteral("تعطيل"))));
+        QTRY_VERIFY(find(QAccessible::Dialog, QStringLiteral("تعطيل الكرت")));
+        TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
+        QVERIFY(AccessibilityCheck::press(find(QAccessible::Button, QStringLiteral("إلغاء"))));
+        QTRY_VERIFY(!find(QAccessible::Dialog, QStringLiteral("تعطيل الكرت")));
+
+        QVERIFY(AccessibilityCheck::press(find(QAccessible::Button, QStringLiteral("إضافة كرت"))));
+        QTRY_VERIFY(find(QAccessible::Dialog, QStringLiteral("إضافة كرت جديد")));
+        QVERIFY(find(QAccessible::EditableText, QStringLiteral("رقم الكرت")));
+        QVERIFY(find(QAccessible::Button, QStringLiteral("اختيار قارئ الكروت")));
+        QVERIFY(find(QAccessible::Button, QStringLiteral("إضافة")));
+        TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
+        m_app.saveScreenshot(QStringLiteral("accessible-add-card"));
+        QVERIFY(AccessibilityCheck::press(find(QAccessible::Button, QStringLiteral("إلغاء"))));
+        QTRY_VERIFY(!find(QAccessible::Dialog, QStringLiteral("إضافة كرت جديد")));
+
+        QVERIFY(AccessibilityCheck::press(find(QAccessible::Button, QStringLiteral("تغيير الصورة"))));
+        QTRY_VERIFY(find(QAccessible::Dialog, QStringLiteral("تغيير صورة العضو")));
+        QVERIFY(find(QAccessible::Button, QStringLiteral("المعرض")));
+        QVERIFY(find(QAccessible::Button, QStringLiteral("الكاميرا")));
+        TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
+        m_app.saveScreenshot(QStringLiteral("accessible-photo-picker"));
+        m_app.pressKey(Qt::Key_Escape);
+        QTRY_VERIFY(!find(QAccessible::Dialog, QStringLiteral("تغيير صورة العضو")));
+    }
+
     void keyboardOpensAndEscapeClosesTheUpdateNotice()
     {
         QVERIFY(m_app.loginThroughScreen());

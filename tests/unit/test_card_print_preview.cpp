@@ -6,6 +6,7 @@
 #include "controllers/print_settings_controller.h"
 #include "core/network/api_client.h"
 #include "core/storage/settings_store.h"
+#include "printing/asset_path.h"
 #include "printing/barcode_check.h"
 #include "printing/card_print_job.h"
 #include "support/devserver_process.h"
@@ -13,10 +14,13 @@
 #include "support/request_spy.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QImageReader>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -150,6 +154,7 @@ private Q_SLOTS:
     void printSendsTheCheckedCard();
     void printRefusesAnUnreadableBarcode();
     void printWithoutBarcodeChecksNothing();
+    void printWithoutCardFontsSaysSo();
 
 private:
     std::unique_ptr<CardPrintPreviewController> make(CardPrintDataModel data, const QString &cardNumber,
@@ -768,6 +773,55 @@ void TestCardPrintPreview::printWithoutBarcodeChecksNothing()
     QCOMPARE(sent, 1);
     QCOMPARE(toasts.count(), 0);
     QCOMPARE(controller->checkPreviewImage(controller->renderPreview(QSize(1000, 700))), QString());
+}
+
+void TestCardPrintPreview::printWithoutCardFontsSaysSo()
+{
+    // A program whose card fonts are not where it was installed: it says so once at start-up in
+    // the log, and printing ends with a red toast that names the files and their folder.
+    QTemporaryDir emptyPrefix;
+    QVERIFY(emptyPrefix.isValid());
+    setAssetSearchRoots(QStringList{emptyPrefix.path()});
+    const auto restoreRoots = qScopeGuard([] { setAssetSearchRoots(std::nullopt); });
+    QVERIFY(!cardFontsAvailable());
+    QCOMPARE(missingCardFonts(), (QStringList{"GillSans-Bold.ttf", "GillSans-Medium.ttf"}));
+
+    QTest::ignoreMessage(QtCriticalMsg,
+                         QRegularExpression(QStringLiteral("^card fonts missing: GillSans-Bold.ttf, GillSans-Medium.ttf "
+                                                           "not found in .+; cards cannot be printed$")));
+    m_settings = std::make_unique<PrintSettingsController>();
+    m_settings->onInit();
+    QVERIFY(!m_settings->fontsLoaded());
+
+    const QString message = missingCardFontsMessage();
+    QVERIFY(message.contains(QStringLiteral("خطوط البطاقة غير موجودة")));
+    QVERIFY(message.contains(QStringLiteral("GillSans-Bold.ttf")));
+    QVERIFY(message.contains(QDir::toNativeSeparators(emptyPrefix.filePath(QStringLiteral("assets/fonts/Gill-Sans")))));
+
+    const auto controller = make(member(1), QStringLiteral("4100123456"));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->isLoading() && controller->pdfRevision() > 0, 15000);
+    // The preview shows why there is no card instead of a page.
+    QCOMPARE(controller->pdf(), QByteArray());
+    QCOMPARE(controller->pdfError(), message);
+
+    int sent = 0;
+    controller->setJobSender([&](QByteArray, QString, QSizeF) -> QCoro::Task<void> {
+        ++sent;
+        return []() -> QCoro::Task<void> { co_return; }();
+    });
+    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    QCoro::waitFor(controller->printCard());
+    QCOMPARE(sent, 0);
+    QCOMPARE(toasts.count(), 1);
+    QCOMPARE(toasts.at(0).at(1).toString(), message);
+    QCOMPARE(toasts.at(0).at(2).value<ToastCenter::Kind>(), ToastCenter::Kind::Failure);
+
+    // Put back, the fonts are found again and the same page prints.
+    setAssetSearchRoots(std::nullopt);
+    QVERIFY(cardFontsAvailable());
+    QCoro::waitFor(controller->printCard());
+    QCOMPARE(sent, 1);
+    QCOMPARE(toasts.count(), 1);
 }
 
 QTEST_MAIN(TestCardPrintPreview)

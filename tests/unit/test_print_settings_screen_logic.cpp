@@ -251,6 +251,9 @@ private Q_SLOTS:
             QCOMPARE(stored.typeId(), field == "dpi" ? QMetaType::Int : QMetaType::Double);
             QCOMPARE(stored.toDouble(), value);
         }
+        // The dialog's two-part form says the same.
+        QCOMPARE(model.exactValueError(index, text), error);
+        QCOMPARE(model.exactValueChange(index, text), answer.value("change").toMap());
     }
 
     void dialogTexts()

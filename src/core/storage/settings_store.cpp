@@ -1,5 +1,7 @@
 #include "core/storage/settings_store.h"
 
+#include <QFileInfo>
+
 namespace {
 constexpr auto kOrganisation = "Velmora";
 constexpr auto kApplication = "tesseladmin";
@@ -20,7 +22,14 @@ SettingsStore &SettingsStore::instance()
 
 void SettingsStore::useFile(const QString &iniPath)
 {
-    instance().m_settings = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
+    std::unique_ptr<QSettings> &current = instance().m_settings;
+    // Changes not yet written go to the previous file as the old store closes, unless that file
+    // has been removed meanwhile: whoever removed it wants a store without them (tests start
+    // afresh that way), so they must not bring it back.
+    if (current->format() == QSettings::IniFormat && !QFileInfo::exists(current->fileName()))
+        current->clear();
+    current.reset();
+    current = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
 }
 
 std::optional<QString> SettingsStore::text(const QString &key) const
@@ -33,8 +42,10 @@ std::optional<QString> SettingsStore::text(const QString &key) const
 
 void SettingsStore::setText(const QString &key, const QString &value)
 {
+    // No sync() here: the layout editor stores on every slider step, and a forced flush is a
+    // registry flush on Windows and an fsync'd file rewrite elsewhere (20-30 ms each). The value
+    // is readable at once; QSettings writes it back from the event loop and when it is destroyed.
     m_settings->setValue(key, value);
-    m_settings->sync();
 }
 
 void SettingsStore::remove(const QString &key)

@@ -257,6 +257,14 @@ void PickImage::zoomBy(double factor)
     setGeometry(m_quarterTurns, zoom, m_offset * (zoom / m_zoom));
 }
 
+void PickImage::zoomByWheel(int angleDelta)
+{
+    if (angleDelta == 0)
+        return;
+    const double notches = std::abs(angleDelta) / 120.0;
+    zoomBy(std::pow(angleDelta > 0 ? PhotoCrop::kZoomInStep : PhotoCrop::kZoomOutStep, notches));
+}
+
 void PickImage::dragBy(double dxPx, double dyPx, double frameSidePx)
 {
     if (!(frameSidePx > 0) || !std::isfinite(dxPx) || !std::isfinite(dyPx))

@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QStringList>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 // The square crop of a picked photo, as plain functions of the picture and the admin's rotation,
 // zoom and drag, so that what the crop view shows and what is handed over are computed the same
@@ -61,6 +62,8 @@ struct LoadedImage
 class PickImage : public QObject
 {
     Q_OBJECT
+    // Each photo picker view makes its own, which goes with the view.
+    QML_ELEMENT
     /// A picture has been picked: the crop state is shown; otherwise the empty state.
     Q_PROPERTY(bool hasImage READ hasImage NOTIFY imageChanged)
     /// The picked file, for the crop view to show (with its camera orientation applied).
@@ -109,6 +112,8 @@ public:
     Q_INVOKABLE void zoomOut();
     // Zooms about the frame's centre (the toolbar's steps, the mouse wheel).
     Q_INVOKABLE void zoomBy(double factor);
+    // The mouse wheel: each notch (120 units) up zooms in by one toolbar step, down out by one.
+    Q_INVOKABLE void zoomByWheel(int angleDelta);
     // Moves the picture by a drag of (dx, dy) pixels in a view whose frame is `frameSidePx` wide.
     Q_INVOKABLE void dragBy(double dxPx, double dyPx, double frameSidePx);
     Q_INVOKABLE void reset();

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 // One warning about missing or doubtful member data, shown on the detail screen as a coloured
 // chip. Only the fifteen constants below exist; members share them instead of building their own,
@@ -11,6 +12,7 @@
 class DataQualityIssue
 {
     Q_GADGET
+    QML_VALUE_TYPE(dataQualityIssue)
     /// The Arabic warning text.
     Q_PROPERTY(QString message READ message CONSTANT)
     /// Material icon name of the symbol before the text (e.g. "warning_amber").

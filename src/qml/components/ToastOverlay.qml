@@ -32,6 +32,8 @@ Popup {
         Accessible.description: ToastCenter.message
 
         TapHandler {
+            // Not while it fades out, when it no longer holds a toast (nor a name).
+            enabled: ToastCenter.active
             onTapped: ToastCenter.dismiss()
         }
     }

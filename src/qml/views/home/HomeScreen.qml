@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -14,6 +16,7 @@ Page {
     required property MemberSearchController search
     required property HomeController home
     required property VersionCheckController version
+    required property MemberDetailController detail
     // "Admin" when the login brought no admin record.
     required property string adminName
 
@@ -61,17 +64,27 @@ Page {
                 font.pixelSize: 16
             }
 
-            // Stands in for the member's detail view until that screen exists.
-            Label {
-                objectName: "selectedMemberName"
-                anchors.centerIn: parent
-                width: parent.width - 48
-                visible: screen.search.hasSelectedMember
-                text: screen.search.selectedMember.fullName
-                font.pixelSize: 22
-                font.bold: true
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
+            // A new detail screen for every other member, so nothing of the one before stays;
+            // the same member again keeps the screen as it is. (A Repeater, not a Loader: Qt 6.4's
+            // Loader cannot make a component bound to this file's ids.)
+            Repeater {
+                id: detailScreens
+                objectName: "memberDetailScreens"
+                model: 0
+
+                MemberDetailScreen {
+                    anchors.fill: parent
+                    detail: screen.detail
+                    bottomInset: screen.coveredBottom
+                }
+            }
+
+            Connections {
+                target: screen.detail
+                function onMemberReplaced() {
+                    detailScreens.model = 0
+                    detailScreens.model = 1
+                }
             }
         }
     }

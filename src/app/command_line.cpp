@@ -1,0 +1,53 @@
+#include "app/command_line.h"
+
+#include "core/network/server_config.h"
+#include "core/storage/settings_store.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+
+namespace {
+
+QString describeSetting(const QString &what, const char *environment, const char *settingsKey, const QString &fallback)
+{
+    return QStringLiteral("%1\nEnvironment: %2. Settings key: %3. Default: %4.")
+        .arg(what, QString::fromLatin1(environment), QString::fromLatin1(settingsKey), fallback);
+}
+
+} // namespace
+
+void processCommandLine(const QCoreApplication &application)
+{
+    const QString store = QDir::toNativeSeparators(SettingsStore::instance().settings().fileName());
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Velmora Tessel Admin: members, their cards and card printing for the club's membership-card office.\n"
+                       "\n"
+                       "Each server setting comes from the command line, else the environment, else the settings store\n"
+                       "(%1).\n"
+                       "Settings keys the program keeps itself: print_settings (the card layout, JSON) and\n"
+                       "card_reader_port (the serial port of the card reader). The login tokens are kept in the\n"
+                       "platform's protected store (service \"tesseladmin\"), never in the settings.\n"
+                       "Diagnostics: QT_LOGGING_RULES by area, e.g. QT_LOGGING_RULES=\"tessel.network.debug=false\"\n"
+                       "(areas tessel.network, tessel.auth, tessel.storage, tessel.print, tessel.serial, tessel.members,\n"
+                       "tessel.app).")
+            .arg(store));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("api-base-url"),
+        describeSetting(QStringLiteral("The membership server's address, ending in /api/v1; https, or plain http only on "
+                                       "this computer."),
+                        ServerConfig::kBaseUrlEnv, ServerConfig::kBaseUrlKey, QString::fromLatin1(ServerConfig::kDefaultBaseUrl)),
+        QStringLiteral("URL")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("ca-certificate"),
+        describeSetting(QStringLiteral("Extra CA certificates (PEM) to trust for the server, e.g. a self-signed one. TLS "
+                                       "errors are never ignored."),
+                        ServerConfig::kCaFileEnv, ServerConfig::kCaFileKey, QStringLiteral("none")),
+        QStringLiteral("FILE")));
+    // Ends the process for --help, --version and a bad command line.
+    parser.process(application);
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+class QCoreApplication;
+
+// The program's command line, in the manner of any Qt program: --help lists the options with the
+// environment variables and settings keys that stand in for them, --version prints the version;
+// both end the process, as does an unknown option (with a message). The server options themselves
+// are read by ServerConfig::resolve, which also falls back to the environment and the settings.
+// Call once, after the application object is configured and before anything else starts.
+void processCommandLine(const QCoreApplication &application);
