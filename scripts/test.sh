@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with both cores and runs every test: screen tests in an Xvfb
 # display, the protected store against a real Secret Service in a private D-Bus session. Then the
-# card reader's tests under ThreadSanitizer, and the Debian packages. Extra arguments go to the
-# first ctest run.
+# card reader's tests under ThreadSanitizer, the Debian packages, and the libraries, the windowless
+# tests and the fuzz corpora under AddressSanitizer and UndefinedBehaviorSanitizer. Extra
+# arguments go to the first ctest run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,8 +17,15 @@ dbus-run-session -- bash scripts/with-keyring.sh \
   xvfb-run -a -s "-screen 0 1600x1000x24" \
   ctest --test-dir build --output-on-failure -j2 "$@" || status=1
 
+stage=$(date +%s)
 bash scripts/test-tsan.sh || status=1
+echo "test.sh: ThreadSanitizer run $(( $(date +%s) - stage )) s"
+
 bash scripts/test-package.sh || status=1
+
+stage=$(date +%s)
+bash scripts/test-sanitizers.sh || status=1
+echo "test.sh: AddressSanitizer and UndefinedBehaviorSanitizer run $(( $(date +%s) - stage )) s"
 
 echo "test.sh: $(( $(date +%s) - started )) s, status $status"
 exit $status

@@ -4,8 +4,26 @@
 
 ServiceRegistry &ServiceRegistry::instance()
 {
-    static ServiceRegistry registry;
-    return registry;
+    // Never destroyed: the process's instances live until the process ends, rather than being
+    // closed after the application object and its event loop are gone.
+    static auto *registry = new ServiceRegistry;
+    return *registry;
+}
+
+ServiceRegistry::~ServiceRegistry()
+{
+    const auto order = m_order;
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        const auto found = m_entries.find(*it);
+        if (found == m_entries.end())
+            continue;
+        const Entry entry = found->second;
+        m_entries.erase(found);
+        if (auto *controller = qobject_cast<Controller *>(entry.object.data()))
+            controller->onClose();
+        if (entry.owned)
+            delete entry.object.data();
+    }
 }
 
 QObject *ServiceRegistry::putObject(std::type_index type, std::unique_ptr<QObject> offered)

@@ -23,6 +23,13 @@ public:
 
     static ServiceRegistry &instance();
 
+    ServiceRegistry() = default;
+    // Whatever is still registered goes with the registry: close hooks newest first, and what it
+    // owns is deleted at once.
+    ~ServiceRegistry();
+    ServiceRegistry(const ServiceRegistry &) = delete;
+    ServiceRegistry &operator=(const ServiceRegistry &) = delete;
+
     // Registers `offered` unless an instance of T is there; returns the registered instance.
     // The registry owns what it keeps; an instance that is dropped is deleted.
     template<typename T>

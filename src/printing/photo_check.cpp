@@ -194,14 +194,15 @@ PhotoInspection inspectJpeg(const QByteArray &bytes)
                 result.verdict = Verdict::TooLarge;
                 return result;
             }
-            if (width == 0) {
+            // A height of 0 would be given later by a DNL marker, which libjpeg does not read and
+            // PDF readers do not all follow: such a file can be drawn nowhere here.
+            if (width == 0 || height == 0) {
                 result.verdict = Verdict::NotAnImage;
                 return result;
             }
             frameSeen = true;
             result.storedSize = QSize(width, height);
-            // A height of 0 is given later (DNL); PDF readers do not all follow that.
-            embeddableFrame = (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) && precision == 8 && height > 0
+            embeddableFrame = (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) && precision == 8
                 && (components == 1 || components == 3);
         } else if (marker == 0xE1 && result.orientation == QImageIOHandler::TransformationNone) {
             result.orientation = fromExifOrientation(exifOrientation(b, payload, payloadLength));

@@ -304,6 +304,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), 15000);
         const QUrl base(QString::fromUtf8(process.readLine().trimmed()).remove("listening on "));
         httplib::Client client(base.host().toStdString(), base.port());
+        client.set_read_timeout(60, 0); // a password check in the sanitizer build is slow
         const auto login = [&](const char *user, const char *password) {
             const auto result = client.Post("/api/v1/admin/auth/login", httplib::Params{{"username", user}, {"password", password}});
             return result ? result->status : -1;

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kStartTimeoutMs = 15000;
+constexpr int kStartTimeoutMs = 60000; // a fail-after bound: a sanitizer build on a busy machine starts slowly
 
 } // namespace
 

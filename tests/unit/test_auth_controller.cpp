@@ -18,6 +18,9 @@
 
 namespace {
 
+// How long the stand-in holds the slow answer of the tests where a login overtakes it.
+constexpr int kSlowAnswerMs = 5000;
+
 const QString kWrongCredentials = QStringLiteral("اسم المستخدم أو كلمة المرور غير صحيحة");
 const QString kLoginFailed = QStringLiteral("حدث خطأ أثناء تسجيل الدخول");
 
@@ -364,9 +367,10 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(auth->login(QStringLiteral("admin"), QStringLiteral("admin123"))));
         m_navigator->replaceAll(QStringLiteral("/home"));
 
-        // A request of the admin's session is refused, and the refresh it starts is slow.
+        // A request of the admin's session is refused, and the refresh it starts is slow: slower
+        // than a login, even one against the sanitizer build of the stand-in on a busy machine.
         m_server.expireAccessTokens();
-        m_server.setLatency(1500, QStringLiteral("/api/v1/admin/auth/refresh"));
+        m_server.setLatency(kSlowAnswerMs, QStringLiteral("/api/v1/admin/auth/refresh"));
         auto pending = failureStatusOf(m_api->client().get(QStringLiteral("/users")));
         QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount(QStringLiteral("POST /api/v1/admin/auth/refresh")), 1, 10000);
 
@@ -415,7 +419,7 @@ private Q_SLOTS:
         QCoro::waitFor(m_store->write(QString::fromLatin1(ApiClient::kAccessTokenKey), access));
         QCoro::waitFor(m_store->write(QString::fromLatin1(ApiClient::kRefreshTokenKey), refresh));
         m_server.reset();
-        m_server.setLatency(1500, QStringLiteral("/api/v1/admin/auth/me"));
+        m_server.setLatency(kSlowAnswerMs, QStringLiteral("/api/v1/admin/auth/me"));
 
         ServiceRegistry::instance().clear();
         auto *cards = ServiceRegistry::instance().put<CardController>(std::make_unique<CardController>());

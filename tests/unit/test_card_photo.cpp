@@ -67,6 +67,12 @@ private Q_SLOTS:
             << encode(picture(300, 200), "jpeg", true) << Verdict::Ok << QSize(300, 200) << true;
         QTest::newRow("grey jpeg") << encode(picture(50, 70, QImage::Format_Grayscale8), "jpeg") << Verdict::Ok
                                    << QSize(50, 70) << true;
+        QByteArray heightLater = jpeg; // the height left to a DNL marker after the scan
+        const qsizetype frame = heightLater.indexOf("\xFF\xC0");
+        QVERIFY(frame > 0);
+        heightLater[frame + 5] = 0;
+        heightLater[frame + 6] = 0;
+        QTest::newRow("jpeg with height 0") << heightLater << Verdict::NotAnImage << QSize() << false;
         QTest::newRow("jpeg with bytes after its end") << jpeg + QByteArray(100, '\0') << Verdict::Ok << QSize(300, 200) << true;
         QTest::newRow("jpeg without its end marker") << jpeg.chopped(2) << Verdict::Incomplete << QSize(300, 200) << false;
         QTest::newRow("jpeg cut in half") << fixture("cut-in-half.jpg") << Verdict::Incomplete << QSize(334, 417) << false;

@@ -385,7 +385,7 @@ QCoro::Task<Observed> runVersion(Session &session)
 
 QCoro::Task<Observed> runPhotoUpload(Session &session)
 {
-    QByteArray jpeg("\xff\xd8\xff\xe0 not really a photo", 25);
+    const QByteArray jpeg = QByteArrayLiteral("\xff\xd8\xff\xe0 not really a photo");
     const bool ok = co_await session.api->uploadPhoto(7, jpeg, QStringLiteral("photo.jpg"));
     co_return Observed{ok, {}};
 }

@@ -35,6 +35,22 @@ public:
     QList<QPair<QString, QString>> files;
 };
 
+// How many requests are on their way. A screen's open() starts loads nobody waits for; they
+// must end before the client goes, or their coroutines would wait for ever on replies deleted
+// with it.
+class InFlight : public HttpInterceptor
+{
+public:
+    QCoro::Task<void> onRequest(ApiRequest &) override
+    {
+        ++count;
+        co_return;
+    }
+    void onResponse(const ApiRequest &, const ApiResponse &, qint64) override { --count; }
+    void onFailure(const ApiException &, qint64) override { --count; }
+    int count = 0;
+};
+
 // The toasts the admin was shown, as (title, message, kind).
 struct Toast
 {
@@ -119,6 +135,7 @@ private:
     std::shared_ptr<MemoryStore> m_store;
     std::unique_ptr<ApiClient> m_api;
     std::shared_ptr<UploadSpy> m_uploads;
+    std::shared_ptr<InFlight> m_inFlight;
     std::unique_ptr<CardController> m_cards;
     std::unique_ptr<MemberDetailController> m_detail;
 };
@@ -141,12 +158,15 @@ void TestMemberDetail::init()
     QCoro::waitFor(m_api->init(config));
     m_uploads = std::make_shared<UploadSpy>();
     m_api->client().addInterceptor(m_uploads);
+    m_inFlight = std::make_shared<InFlight>();
+    m_api->client().addInterceptor(m_inFlight);
     m_cards = std::make_unique<CardController>(*m_api);
     m_detail = std::make_unique<MemberDetailController>(*m_api, *m_cards);
 }
 
 void TestMemberDetail::cleanup()
 {
+    QTRY_COMPARE_WITH_TIMEOUT(m_inFlight->count, 0, 60000);
     m_server.reset();
     m_detail.reset();
     m_cards.reset();

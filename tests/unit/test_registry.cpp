@@ -18,6 +18,7 @@ private Q_SLOTS:
     void scopeRemovesOnlyWhatItRegistered();
     void unownedInstanceIsNotDeleted();
     void clearClosesEverythingNewestFirst();
+    void registryTakesItsInstancesWithIt();
 };
 
 namespace {
@@ -164,4 +165,19 @@ void TestRegistry::clearClosesEverythingNewestFirst()
 }
 
 QTEST_GUILESS_MAIN(TestRegistry)
+void TestRegistry::registryTakesItsInstancesWithIt()
+{
+    Beta unowned(QStringLiteral("b"));
+    {
+        ServiceRegistry registry;
+        registry.put(std::make_unique<Alpha>(QStringLiteral("a")));
+        registry.putUnowned(&unowned);
+        registry.put(std::make_unique<Gamma>(QStringLiteral("g")));
+    }
+    // Closed newest first; what it owned is gone at once, what it did not own stays.
+    QCOMPARE(s_events, QStringList({QStringLiteral("init a"), QStringLiteral("init b"), QStringLiteral("init g"),
+                                    QStringLiteral("close g"), QStringLiteral("delete g"), QStringLiteral("close b"),
+                                    QStringLiteral("close a"), QStringLiteral("delete a")}));
+}
+
 #include "test_registry.moc"
