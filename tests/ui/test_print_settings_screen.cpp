@@ -238,6 +238,8 @@ void TestPrintSettingsScreen::opensFromTheHomeRailAndGoesBack()
     QVERIFY(member);
     const QString memberName = member->property("displayName").toString();
     m_app.click(member);
+    // The member's record loads after the click; its name line exists only once it has.
+    QTRY_VERIFY(m_app.item(QStringLiteral("selectedMemberName")));
     QTRY_COMPARE(m_app.item(QStringLiteral("selectedMemberName"))->property("text").toString(), memberName);
 
     QVERIFY(openScreen());
