@@ -11,4 +11,5 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-cmake --preset linux "${launcher[@]}" >/dev/null
+# TESSEL_WERROR=ON (the test command sets it) makes a warning in our own code fail the build.
+cmake --preset linux -DTESSEL_WERROR="${TESSEL_WERROR:-OFF}" "${launcher[@]}" >/dev/null

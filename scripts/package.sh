@@ -19,7 +19,9 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-cmake --preset package -DTESSEL_BUILD_NUMBER="$build_number" "${launcher[@]}" >/dev/null
+# Warnings as errors as in build/ when the test command asks for it, so ccache shares the objects.
+cmake --preset package -DTESSEL_BUILD_NUMBER="$build_number" -DTESSEL_WERROR="${TESSEL_WERROR:-OFF}" \
+  "${launcher[@]}" >/dev/null
 nice -n 5 cmake --build --preset package
 
 rm -f build-pkg/*.deb

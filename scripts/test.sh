@@ -8,6 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 started=$(date +%s)
+# A warning in our own code fails the run (the normal build, the packages).
+export TESSEL_WERROR=ON
 bash scripts/setup.sh
 bash scripts/configure.sh
 cmake --build build -j2

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void answerSizeIsCapped();
     void tricklingAnswerMeetsTheOverallDeadline();
     void answerCutShortIsAFailure();
+    void clientGoneWithARequestOut();
     void plainHttpOnlyForLoopback_data();
     void plainHttpOnlyForLoopback();
     void startUpRefusesPlainHttpToAnotherComputer();
@@ -477,6 +478,27 @@ void TestApiClientTransport::answerCutShortIsAFailure()
     QVERIFY2(outcome.failure, "half a photo was taken for the whole");
     QCOMPARE(toString(outcome.failure->kind()), toString(ApiErrorKind::ConnectionError));
     QCOMPARE(ErrorHandler::handle(*outcome.failure), kNoConnectionMessage);
+}
+
+void TestApiClientTransport::clientGoneWithARequestOut()
+{
+    // The client goes away (its session closed) while an answer trickles in. Nothing of that
+    // request may act afterwards: its clocks run out well within the wait below, and the
+    // sanitizer build reports any touch of the deleted reply.
+    HttpFixture server;
+    server.on("GET", QStringLiteral("/users"), [](const RecordedRequest &) {
+        return FixtureReply::streamed({QByteArray(" "), 20, 100ms, false});
+    });
+    auto api = clientFor(server.baseUrl(), {}, 300ms, std::make_shared<MemoryStore>(), 300ms);
+    // The request never finishes, so its frames stay suspended for good; the task is kept for
+    // the whole run rather than counted as a leak.
+    static std::vector<QCoro::Task<QString>> stranded;
+    stranded.push_back(messageOf(api->client().get(QStringLiteral("/users"))));
+    QTest::qWait(150);
+
+    api.reset();
+    QTest::qWait(1500);
+    QVERIFY(!stranded.back().isReady());
 }
 
 void TestApiClientTransport::plainHttpOnlyForLoopback_data()

@@ -335,6 +335,16 @@ QCoro::Task<ApiResponse> HttpClient::perform(const ApiRequest &request)
     QObject::connect(reply, &QNetworkReply::readyRead, &receiveTimer, activity);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &watch, checkSize);
     QObject::connect(reply, &QNetworkReply::readyRead, &watch, checkSize);
+    // A client destroyed while the request is out takes its network manager and the reply with
+    // it, without a finished signal: this frame then never resumes. Its clocks must not outlive
+    // the reply, or the first one to run out aborts a deleted object; nor may the owner delete
+    // the reply a second time.
+    QObject::connect(reply, &QObject::destroyed, &watch, [&] {
+        (void)replyOwner.release();
+        connectTimer.stop();
+        receiveTimer.stop();
+        deadlineTimer.stop();
+    });
     connectTimer.start(m_options.connectTimeout);
     receiveTimer.start(receiveTimeout);
     deadlineTimer.start(receiveTimeout + m_options.deadlineMargin);
