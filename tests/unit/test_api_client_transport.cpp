@@ -482,23 +482,25 @@ void TestApiClientTransport::answerCutShortIsAFailure()
 
 void TestApiClientTransport::clientGoneWithARequestOut()
 {
-    // The client goes away (its session closed) while an answer trickles in. Nothing of that
-    // request may act afterwards: its clocks run out well within the wait below, and the
-    // sanitizer build reports any touch of the deleted reply.
+    // The client goes away (its session closed) while an answer trickles in. The caller hears
+    // at once that the request ended, and nothing of it acts afterwards: its clocks would have
+    // run out within the wait below, and the sanitizer build reports any touch of the deleted
+    // reply and any request left waiting for ever (its frames leak).
     HttpFixture server;
     server.on("GET", QStringLiteral("/users"), [](const RecordedRequest &) {
         return FixtureReply::streamed({QByteArray(" "), 20, 100ms, false});
     });
     auto api = clientFor(server.baseUrl(), {}, 300ms, std::make_shared<MemoryStore>(), 300ms);
-    // The request never finishes, so its frames stay suspended for good; the task is kept for
-    // the whole run rather than counted as a leak.
-    static std::vector<QCoro::Task<QString>> stranded;
-    stranded.push_back(messageOf(api->client().get(QStringLiteral("/users"))));
+    QCoro::Task<Outcome> pending = capture(api->client().get(QStringLiteral("/users")));
     QTest::qWait(150);
+    QVERIFY(!pending.isReady());
 
     api.reset();
-    QTest::qWait(1500);
-    QVERIFY(!stranded.back().isReady());
+    QVERIFY2(pending.isReady(), "the request waits on a reply that is gone");
+    const Outcome outcome = QCoro::waitFor(std::move(pending));
+    QVERIFY(outcome.failure);
+    QCOMPARE(toString(outcome.failure->kind()), toString(ApiErrorKind::Cancelled));
+    QTest::qWait(1000);
 }
 
 void TestApiClientTransport::plainHttpOnlyForLoopback_data()

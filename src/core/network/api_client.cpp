@@ -206,7 +206,13 @@ ApiClient::ApiClient(std::shared_ptr<SecureStore> store, QObject *parent)
 {
 }
 
-ApiClient::~ApiClient() = default;
+ApiClient::~ApiClient()
+{
+    // Requests still out end here, while the token hooks they pass through on their way out
+    // still have this client to look at.
+    if (m_client)
+        m_client->cancelAll();
+}
 
 QCoro::Task<void> ApiClient::init()
 {

@@ -2,6 +2,7 @@
 
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHttpMultiPart>
@@ -37,6 +38,26 @@ HttpClient::HttpClient(Options options, QObject *parent)
     // Every redirect is looked at before it is followed (see perform): the request carries the
     // bearer token, so it may only go on within its own origin.
     m_network.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+}
+
+HttpClient::~HttpClient()
+{
+    cancelAll();
+}
+
+void HttpClient::cancelAll()
+{
+    // An abort signals the reply's end at once, but the waiting request hears of it through a
+    // queued call on the reply; that call is delivered here, while the reply still exists, so
+    // the request and its caller resume now. A finished reply ignores the abort.
+    const QList<QNetworkReply *> outstanding = m_network.findChildren<QNetworkReply *>();
+    for (const QPointer<QNetworkReply> reply : outstanding) {
+        if (!reply || reply->isFinished())
+            continue;
+        reply->abort();
+        if (reply)
+            QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+    }
 }
 
 void HttpClient::addInterceptor(std::shared_ptr<HttpInterceptor> interceptor)
@@ -335,16 +356,6 @@ QCoro::Task<ApiResponse> HttpClient::perform(const ApiRequest &request)
     QObject::connect(reply, &QNetworkReply::readyRead, &receiveTimer, activity);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &watch, checkSize);
     QObject::connect(reply, &QNetworkReply::readyRead, &watch, checkSize);
-    // A client destroyed while the request is out takes its network manager and the reply with
-    // it, without a finished signal: this frame then never resumes. Its clocks must not outlive
-    // the reply, or the first one to run out aborts a deleted object; nor may the owner delete
-    // the reply a second time.
-    QObject::connect(reply, &QObject::destroyed, &watch, [&] {
-        (void)replyOwner.release();
-        connectTimer.stop();
-        receiveTimer.stop();
-        deadlineTimer.stop();
-    });
     connectTimer.start(m_options.connectTimeout);
     receiveTimer.start(receiveTimeout);
     deadlineTimer.start(receiveTimeout + m_options.deadlineMargin);

@@ -57,6 +57,15 @@ public:
     static constexpr qint64 kBytesAnswerLimit = 16 * 1024 * 1024;
 
     explicit HttpClient(Options options, QObject *parent = nullptr);
+    // Ends the requests still out (see cancelAll).
+    ~HttpClient() override;
+    HttpClient(const HttpClient &) = delete;
+    HttpClient &operator=(const HttpClient &) = delete;
+
+    // Ends every request still out as cancelled, at once: their callers resume with the failure
+    // now. A client that goes away calls it first, while what those callers may still touch on
+    // their way out exists; a request whose reply were simply deleted would wait for ever.
+    void cancelAll();
 
     void addInterceptor(std::shared_ptr<HttpInterceptor> interceptor);
 
