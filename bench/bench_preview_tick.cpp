@@ -119,7 +119,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     controller->toggleBarcode(true);
-    QTest::qWaitFor([&] { return page->shownRevision() == controller->pdfRevision() && !page->busy(); }, 20000);
+    if (!QTest::qWaitFor([&] { return page->shownRevision() == controller->pdfRevision() && !page->busy(); }, 20000)) {
+        std::fprintf(stderr, "the preview did not show the card with its barcode\n");
+        return 1;
+    }
 
     QQuickWindow *window = app.window();
     // A page at rest draws nothing: frames while idle would compete with every tick for the

@@ -3,8 +3,8 @@
 #
 # TESSEL_WARNINGS: -Wall -Wextra -Wpedantic -Wshadow on our targets.
 # TESSEL_WERROR: turn those warnings into errors, so a new warning fails the run instead of
-# scrolling past. Both are off until the code is clean under them; then the test command turns
-# them on.
+# scrolling past. The "linux" preset turns the warnings on; the test command (scripts/test.sh)
+# makes them errors.
 option(TESSEL_WARNINGS "Warn with -Wall -Wextra -Wpedantic -Wshadow on our own code" OFF)
 option(TESSEL_WERROR "Treat warnings in our own code as errors" OFF)
 

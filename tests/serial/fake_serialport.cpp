@@ -143,7 +143,7 @@ void send(const std::string &name, const std::string &bytes)
     State &s = state();
     std::lock_guard lock(s.mutex);
     if (DeviceState *d = device(s, name))
-        d->input.push_back({bytes});
+        d->input.push_back(Input{.bytes = bytes});
     s.changed.notify_all();
 }
 

@@ -279,7 +279,7 @@ private Q_SLOTS:
         QVERIFY(!select(c, "/dev/ttyUSB0"));
         QCOMPARE(c.error(), "المنفذ /dev/ttyUSB0 غير متاح");
 
-        FakeSerial::plugIn({usb0, "USB serial 0"});
+        FakeSerial::plugIn({.name = usb0, .description = "USB serial 0"});
         c.refreshPorts();
         QVERIFY(select(c, "/dev/ttyUSB0"));
         QTRY_VERIFY(c.isListening());

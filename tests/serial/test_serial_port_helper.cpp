@@ -57,7 +57,7 @@ private Q_SLOTS:
 
     void listsPortsInLibraryOrderWithDescriptions()
     {
-        FakeSerial::plugIn({"/dev/ttyS0", "ttyS0"});
+        FakeSerial::plugIn({.name = "/dev/ttyS0", .description = "ttyS0"});
         QCOMPARE(helper.listPorts(), (QStringList{"/dev/ttyUSB0", "/dev/ttyS0"}));
 
         const PortDescription usb = helper.getPortInfo("/dev/ttyUSB0");

@@ -137,7 +137,9 @@ QQuickItem *AppHarness::item(const QString &objectName) const
 QQuickItem *AppHarness::waitForItem(const QString &objectName, int timeoutMs) const
 {
     QQuickItem *found = nullptr;
-    QTest::qWaitFor([&] { return (found = item(objectName)) != nullptr; }, timeoutMs);
+    // Null when the wait runs out: the caller's check says what was missing.
+    if (!QTest::qWaitFor([&] { return (found = item(objectName)) != nullptr; }, timeoutMs))
+        return nullptr;
     return found;
 }
 

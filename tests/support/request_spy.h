@@ -26,7 +26,7 @@ public:
     Seen last;
 
 private:
-    static QString deep(const QString &text) { return QString::fromUtf16(text.utf16(), text.size()); }
+    static QString deep(const QString &text) { return QString(text.constData(), text.size()); }
 
     void remember(const ApiRequest &request)
     {

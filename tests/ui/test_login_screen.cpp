@@ -42,7 +42,7 @@ private Q_SLOTS:
 
     void emptyFieldsAreRequiredOnlyWhenLoggingIn()
     {
-        m_app.waitForItem(QStringLiteral("usernameFieldInput"));
+        QVERIFY(m_app.waitForItem(QStringLiteral("usernameFieldInput")));
         m_app.typeText(QStringLiteral("adm"));
         QVERIFY(!shown(QStringLiteral("passwordFieldError")));
 
@@ -64,7 +64,7 @@ private Q_SLOTS:
 
     void enterInTheUserNameFieldDoesNotLogIn()
     {
-        m_app.waitForItem(QStringLiteral("usernameFieldInput"));
+        QVERIFY(m_app.waitForItem(QStringLiteral("usernameFieldInput")));
         m_app.typeText(QStringLiteral("admin"));
         m_app.pressKey(Qt::Key_Return);
         QTest::qWait(300);
@@ -74,7 +74,7 @@ private Q_SLOTS:
 
     void wrongPasswordShowsTheErrorAndKeepsTheFields()
     {
-        m_app.waitForItem(QStringLiteral("usernameFieldInput"));
+        QVERIFY(m_app.waitForItem(QStringLiteral("usernameFieldInput")));
         m_app.typeText(QStringLiteral("admin"));
         m_app.pressKey(Qt::Key_Tab);
         m_app.typeText(QStringLiteral("wrong"));
@@ -94,7 +94,7 @@ private Q_SLOTS:
     void buttonShowsProgressWhileTheRequestRuns()
     {
         m_app.server().setLatency(1500, QStringLiteral("/api/v1/admin/auth/login"));
-        m_app.waitForItem(QStringLiteral("usernameFieldInput"));
+        QVERIFY(m_app.waitForItem(QStringLiteral("usernameFieldInput")));
         m_app.typeText(QStringLiteral("  admin "));
         m_app.pressKey(Qt::Key_Tab);
         m_app.typeText(QStringLiteral("admin123"));
@@ -114,7 +114,7 @@ private Q_SLOTS:
     void enterPressedAgainWhileLoggingInSendsOneLogin()
     {
         m_app.server().setLatency(800, QStringLiteral("/api/v1/admin/auth/login"));
-        m_app.waitForItem(QStringLiteral("usernameFieldInput"));
+        QVERIFY(m_app.waitForItem(QStringLiteral("usernameFieldInput")));
         m_app.typeText(QStringLiteral("admin"));
         m_app.pressKey(Qt::Key_Tab);
         m_app.typeText(QStringLiteral("admin123"));

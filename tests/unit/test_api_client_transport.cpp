@@ -95,16 +95,6 @@ QCoro::Task<QString> loadAdmin(ApiClient &api)
     }
 }
 
-QCoro::Task<QString> messageOf(QCoro::Task<ApiResponse> task)
-{
-    try {
-        co_await std::move(task);
-        co_return QString();
-    } catch (const std::exception &e) {
-        co_return ErrorHandler::handle(e);
-    }
-}
-
 const QString kParseFailure = QStringLiteral("parse");
 const QString kTimeoutMessage = QStringLiteral("انتهت مهلة الاتصال. تحقق من الشبكة والخادم.");
 const QString kNoConnectionMessage = QStringLiteral("لا يوجد اتصال بالشبكة.");
