@@ -11,5 +11,8 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-# TESSEL_WERROR=ON (the test command sets it) makes a warning in our own code fail the build.
-cmake --preset linux -DTESSEL_WERROR="${TESSEL_WERROR:-OFF}" "${launcher[@]}" >/dev/null
+# TESSEL_WERROR=ON (the test command sets it) makes a warning in our own code fail the build;
+# left unset, the folder keeps what it had, so running the program after the tests rebuilds nothing.
+werror=()
+[[ -n ${TESSEL_WERROR:-} ]] && werror=(-DTESSEL_WERROR="$TESSEL_WERROR")
+cmake --preset linux "${werror[@]}" "${launcher[@]}" >/dev/null

@@ -20,8 +20,9 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 # Warnings as errors as in build/ when the test command asks for it, so ccache shares the objects.
-cmake --preset package -DTESSEL_BUILD_NUMBER="$build_number" -DTESSEL_WERROR="${TESSEL_WERROR:-OFF}" \
-  "${launcher[@]}" >/dev/null
+werror=()
+[[ -n ${TESSEL_WERROR:-} ]] && werror=(-DTESSEL_WERROR="$TESSEL_WERROR")
+cmake --preset package -DTESSEL_BUILD_NUMBER="$build_number" "${werror[@]}" "${launcher[@]}" >/dev/null
 nice -n 5 cmake --build --preset package
 
 rm -f build-pkg/*.deb
