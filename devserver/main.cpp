@@ -91,7 +91,7 @@ int main(int argc, char *argv[])
             sendDetail(res, res.status, defaultDetailForStatus(res.status));
             return httplib::Server::HandlerResponse::Handled;
         }));
-    server->set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
+    server->set_exception_handler([](const httplib::Request &, httplib::Response &res, const std::exception_ptr &) {
         sendDetail(res, 500, defaultDetailForStatus(500));
     });
     if (!ctx.options.quiet) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-inline constexpr qsizetype kMaxPhotoBytes = 10 * 1024 * 1024;
+inline constexpr qsizetype kMaxPhotoBytes = qsizetype{10} * 1024 * 1024;
 
 // The demo portrait of a member: a coloured placeholder with the member's initials, 480 x 600,
 // as JPEG. For an orientation other than 1 the pixels are stored turned accordingly and an EXIF

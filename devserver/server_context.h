@@ -35,7 +35,7 @@ httplib::Server::Handler apiRoute(ServerContext &ctx, RouteHandler handler);
 // sees the body in req.body, or the uploaded parts in req.files.
 httplib::Server::HandlerWithContentReader bodyRoute(httplib::Server::Handler handler);
 
-inline constexpr size_t kMaxRequestBytes = 16 * 1024 * 1024;
+inline constexpr size_t kMaxRequestBytes = size_t{16} * 1024 * 1024;
 inline constexpr const char *kApiPrefix = "/api/v1";
 
 void registerAuthRoutes(httplib::Server &server, ServerContext &ctx);

@@ -43,8 +43,19 @@ started=$(date +%s)
 printf '%s\n' "${files[@]}" |
   xargs -P"${TESSEL_TIDY_JOBS:-2}" -n1 clang-tidy -p "$build" --quiet 2>/dev/null >>"$log" || true
 
-# One line per finding: file:line:col: warning: text [check]
-findings=$(grep -E '^/.*:[0-9]+:[0-9]+: (warning|error): .*\[[^]]+\]$' "$log" | sort -u || true)
+# One line per finding: file:line:col: warning: text [check]. Only findings in our own files
+# count. The static analyser also reports inside Qt's headers, where it cannot follow Qt's own
+# bookkeeping (the slot object of invokeMethod and singleShot that Qt deletes, QPointer's shared
+# reference count); those lines are counted apart and named, and AddressSanitizer's leak check
+# covers what they would be about at run time.
+all=$(grep -E '^/.*:[0-9]+:[0-9]+: (warning|error): .*\[[^]]+\]$' "$log" | sort -u || true)
+findings=$(printf '%s\n' "$all" | grep -E "^$root/(src|tools|devserver)/" || true)
+elsewhere=$(printf '%s\n' "$all" | grep -vE "^$root/(src|tools|devserver)/" | grep -v '^$' || true)
+if [[ -n $elsewhere ]]; then
+  echo "not ours (reported inside a library's headers, not counted):"
+  printf '%s\n' "$elsewhere" | sed -E 's/: (warning|error): .*(\[[^]]+\])$/: \2/'
+  echo
+fi
 count=0
 if [[ -n $findings ]]; then
   count=$(printf '%s\n' "$findings" | wc -l)

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with both cores and runs every test: screen tests in an Xvfb
-# display, the protected store against a real Secret Service in a private D-Bus session. Then the
-# card reader's tests under ThreadSanitizer, the Debian packages, and the libraries, the windowless
-# tests and the fuzz corpora under AddressSanitizer and UndefinedBehaviorSanitizer. Extra
-# arguments go to the first ctest run.
+# display, the protected store against a real Secret Service in a private D-Bus session. Then
+# clang-tidy over our sources, the card reader's tests under ThreadSanitizer, the Debian
+# packages, and the libraries, the windowless tests and the fuzz corpora under AddressSanitizer
+# and UndefinedBehaviorSanitizer. Extra arguments go to the first ctest run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +18,10 @@ status=0
 dbus-run-session -- bash scripts/with-keyring.sh \
   xvfb-run -a -s "-screen 0 1600x1000x24" \
   ctest --test-dir build --output-on-failure -j2 "$@" || status=1
+
+stage=$(date +%s)
+bash scripts/clang-tidy.sh || status=1
+echo "test.sh: clang-tidy run $(( $(date +%s) - stage )) s"
 
 stage=$(date +%s)
 bash scripts/test-tsan.sh || status=1

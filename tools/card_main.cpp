@@ -35,7 +35,7 @@ void printError(const QString &message)
 }
 
 // No input of a card comes near this; a device or a runaway file would otherwise be read whole.
-constexpr qint64 kMaxInputBytes = 32 * 1024 * 1024;
+constexpr qint64 kMaxInputBytes = qint64{32} * 1024 * 1024;
 
 QByteArray readFile(const QString &path, const QString &what)
 {
@@ -44,7 +44,7 @@ QByteArray readFile(const QString &path, const QString &what)
         throw ToolError{QStringLiteral("تعذّر فتح %1 \"%2\": %3").arg(what, path, file.errorString())};
     // Devices and pipes report no size, so the limit is kept while reading: one byte past it is
     // enough to refuse.
-    const QByteArray bytes = file.read(kMaxInputBytes + 1);
+    QByteArray bytes = file.read(kMaxInputBytes + 1);
     if (bytes.size() > kMaxInputBytes)
         throw ToolError{QStringLiteral("%1 \"%2\" أكبر من الحد المسموح به (32 ميجابايت)").arg(what, path)};
     if (file.error() != QFileDevice::NoError)

@@ -27,7 +27,7 @@ namespace {
 // A thumbnail is a small picture; anything this large on a side is not one and is not decoded.
 constexpr int kMaximumSide = 12000;
 // Room for some hundreds of round thumbnails at the sizes the screens draw them.
-constexpr qint64 kCacheBytes = 32 * 1024 * 1024;
+constexpr qint64 kCacheBytes = qint64{32} * 1024 * 1024;
 
 // Held on the interface thread only: every response does its work there.
 struct Cache

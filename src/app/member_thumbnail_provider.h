@@ -24,7 +24,7 @@ public:
     // The engine's name for the provider: "image://member-thumbnail/...".
     static constexpr auto kProviderId = "member-thumbnail";
     // A thumbnail answer larger than this is refused unread.
-    static constexpr qint64 kMaximumBytes = 16 * 1024 * 1024;
+    static constexpr qint64 kMaximumBytes = qint64{16} * 1024 * 1024;
 
     explicit MemberThumbnailProvider(ApiClient &api);
     ~MemberThumbnailProvider() override;

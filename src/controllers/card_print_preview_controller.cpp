@@ -255,7 +255,7 @@ QString CardPrintPreviewController::selectedCardStatusText() const
 {
     if (!hasSelectedCard())
         return QStringLiteral("غير معروف");
-    const QString status = selectedCardStatus();
+    QString status = selectedCardStatus();
     if (status == QStringLiteral("active"))
         return QStringLiteral("نشط");
     if (status == QStringLiteral("disabled"))
@@ -278,18 +278,14 @@ QString CardPrintPreviewController::maskCardNumber(const QString &number) const
 {
     if (m_maskPattern.isEmpty())
         return number;
+    // A star hides the character at its own place. Taking the next unused character instead
+    // would show 4100123456 under the pattern 4100****56 as 4100****12: a number that ends in
+    // 56 on the card list would read as one ending in 12 here.
+    const qsizetype length = std::min(m_maskPattern.size(), number.size());
     QString result;
-    qsizetype j = 0;
-    for (const QChar c : m_maskPattern) {
-        if (j >= number.size())
-            break;
-        if (c == QLatin1Char('*')) {
-            result += c;
-        } else {
-            result += number.at(j);
-            ++j;
-        }
-    }
+    result.reserve(length);
+    for (qsizetype j = 0; j < length; ++j)
+        result += m_maskPattern.at(j) == QLatin1Char('*') ? QLatin1Char('*') : number.at(j);
     return result;
 }
 

@@ -199,9 +199,9 @@ public:
     [[nodiscard]] const PrintSettings &pdfLayout() const { return m_pdfLayout; }
     [[nodiscard]] const QString &pdfBarcodeNumber() const { return m_pdfBarcodeNumber; }
 
-    // `number` with the stars of the number the admin clicked put back at their places: the
-    // number's leading characters in order, a "*" wherever the pattern has one. Unchanged when
-    // that number had no stars.
+    // `number` hidden as the number the admin clicked was: a "*" in place of each of its
+    // characters where that number has one, the character itself elsewhere, up to the length of
+    // the shorter. Unchanged when that number had no stars.
     Q_INVOKABLE QString maskCardNumber(const QString &number) const;
 
     Q_INVOKABLE void toggleNamePart(int index, bool selected);

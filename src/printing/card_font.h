@@ -4,8 +4,9 @@
 
 #include <memory>
 
-typedef struct _FcConfig FcConfig;
-typedef struct _PangoFontMap PangoFontMap;
+// fontconfig's and Pango's own struct tags, declared here so this header needs neither library.
+typedef struct _FcConfig FcConfig;         // NOLINT(bugprone-reserved-identifier)
+typedef struct _PangoFontMap PangoFontMap; // NOLINT(bugprone-reserved-identifier)
 
 // One card font file, loaded into a fontconfig configuration of its own. The configuration holds
 // this file and nothing else, so text drawn with it can never come out in some system font that

@@ -275,7 +275,7 @@ QByteArray writeCardPdf(const CardPdfJob &job)
 
     QByteArray bytes;
     // The embedded photo is most of the document; growing the buffer step by step would copy it again and again.
-    bytes.reserve(job.photoBytes.size() + 64 * 1024);
+    bytes.reserve(job.photoBytes.size() + qsizetype{64} * 1024);
     SurfacePtr surface(cairo_pdf_surface_create_for_stream(appendToBytes, &bytes, layout.pageSizePt.width(),
                                                            layout.pageSizePt.height()));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)

@@ -97,8 +97,8 @@ QImage renderCardPage(const QByteArray &pdf, int dpi)
 {
     LoadedCard card;
     loadCard(card, pdf);
-    const QImage image = card.document.render(0, pixelsOf(card.document.pagePointSize(0), dotsPerPoint(dpi)),
-                                              printerDots());
+    QImage image = card.document.render(0, pixelsOf(card.document.pagePointSize(0), dotsPerPoint(dpi)),
+                                        printerDots());
     if (image.isNull())
         throw CardPdfError(QStringLiteral("تعذّر تجهيز صفحة البطاقة"));
     return image;

@@ -10,7 +10,7 @@
 // another desk can import it and `tesseladmin-card --layout` can print with it.
 
 // Files larger than this are not a layout; nothing bigger is read into memory.
-inline constexpr qint64 kLayoutFileMaxBytes = 64 * 1024;
+inline constexpr qint64 kLayoutFileMaxBytes = qint64{64} * 1024;
 
 // Writes `settings` to `path`, replacing the file only once it is complete. "" on success, else
 // the reason in Arabic.

@@ -651,6 +651,10 @@ void TestMemberDetail::printControlShowsProgressThenThePreview()
     QQuickItem *title = m_app.waitForItem(QStringLiteral("previewTitle"));
     QVERIFY(title);
     QCOMPARE(title->property("text").toString(), QStringLiteral("معاينة الكرت"));
+    // The card shown is the one clicked, hidden the same way.
+    QQuickItem *shownNumber = m_app.waitForItem(QStringLiteral("displayCardNumber"));
+    QVERIFY(shownNumber);
+    QTRY_COMPARE(shownNumber->property("text").toString(), QStringLiteral("4100****56"));
     m_app.saveScreenshot(QStringLiteral("member_detail_print_preview_opened"));
     m_app.click(m_app.waitForItem(QStringLiteral("backButton")));
     QVERIFY(m_app.waitForRoute(QStringLiteral("/home")));

@@ -246,10 +246,9 @@ void TestCardPrintPreview::choosesTheCard_data()
     QTest::newRow("exact number")
         << QStringList{"4100123456", "4100987654"} << "4100987654" << noDate << "4100987654" << "4100987654"
         << "4100987654";
-    // The visible part after the stars is the number's next characters, not those at the same
-    // places: 12**56 over 123456 shows 12**34.
+    // Stars hide the characters at their own places: 12**56 over 123456 shows 12**56.
     QTest::newRow("masked prefix, one match")
-        << QStringList{"123456", "78"} << "12**56" << noDate << "123456" << "12**34" << "123456";
+        << QStringList{"123456", "78"} << "12**56" << noDate << "123456" << "12**56" << "123456";
     QTest::newRow("masked prefix, creation date picks the second")
         << QStringList{"4111|2024-01-05T10:00:00", "4122|2024-03-09T08:30:00", "5000|2024-03-09T08:30:00"}
         << "41**" << "2024-03-09T08:30:00" << "4122" << "41**" << "4122";
@@ -265,7 +264,7 @@ void TestCardPrintPreview::choosesTheCard_data()
     QTest::newRow("empty prefix: every card matches, the date decides")
         << QStringList{"7001|2024-01-01", "8002|2024-02-02"} << "****" << "2024-02-02" << "8002" << "****" << "8002";
     QTest::newRow("empty prefix without a date: the first")
-        << QStringList{"7001|2024-01-01", "8002|2024-02-02"} << "**02" << noDate << "7001" << "**70" << "7001";
+        << QStringList{"7001|2024-01-01", "8002|2024-02-02"} << "**02" << noDate << "7001" << "**01" << "7001";
     QTest::newRow("masked prefix without a match falls back to the first card")
         << QStringList{"4100123456", "4100987654"} << "99**" << noDate << "4100123456" << "41**" << "4100123456";
     QTest::newRow("unknown number without stars: the first card")
@@ -310,10 +309,11 @@ void TestCardPrintPreview::maskCardNumber_data()
 
     QTest::newRow("no stars in the clicked number: unchanged") << "4100123456" << "4100987654" << "4100987654";
     QTest::newRow("stars at the end") << "AB**" << "ABCDEF" << "AB**";
-    QTest::newRow("stars in the middle take no character") << "AB**EF" << "ABCDEF" << "AB**CD";
-    QTest::newRow("stars at the start") << "**CD" << "ABCD" << "**AB";
+    QTest::newRow("stars in the middle hide the characters at their places") << "AB**EF" << "ABCDEF" << "AB**EF";
+    QTest::newRow("the visible end is the number's own") << "4100****56" << "4100987654" << "4100****54";
+    QTest::newRow("stars at the start") << "**CD" << "ABCD" << "**CD";
     QTest::newRow("number used up before the stars") << "AB**" << "AB" << "AB";
-    QTest::newRow("number shorter than the pattern") << "ABC*EFGH" << "ABCDE" << "ABC*DE";
+    QTest::newRow("number shorter than the pattern") << "ABC*EFGH" << "ABCDE" << "ABC*E";
     QTest::newRow("number longer than the pattern") << "A*" << "ABCDEF" << "A*";
     QTest::newRow("empty number") << "A*" << "" << "";
     QTest::newRow("arabic-indic digits are characters like any other") << "٤١**" << "٤١٠٠" << "٤١**";

@@ -101,9 +101,9 @@ QUrl HttpClient::urlFor(const QString &path, const QUrlQuery &query) const
 // These are plain functions handing the request to send(), not coroutines: GCC 12 destroys the
 // temporaries of a braced initialiser holding a literal ("GET") twice inside a coroutine frame,
 // which freed the method's bytes while the request still used them.
-QCoro::Task<ApiResponse> HttpClient::get(QString path, QUrlQuery query, RequestOptions options)
+QCoro::Task<ApiResponse> HttpClient::get(QString path, const QUrlQuery &query, RequestOptions options)
 {
-    return send(ApiRequest{"GET", std::move(path), std::move(query), {}, std::move(options)});
+    return send(ApiRequest{"GET", std::move(path), query, {}, std::move(options)});
 }
 
 QCoro::Task<ApiResponse> HttpClient::post(QString path, ApiBody body, RequestOptions options)
@@ -396,9 +396,10 @@ QCoro::Task<ApiResponse> HttpClient::perform(const ApiRequest &request)
                                    .arg(announced.toLongLong()));
         co_return std::move(*response);
     }
-    if (response)
-        throw ApiException(ApiErrorKind::BadResponse, request,
-                           QStringLiteral("HTTP %1 %2").arg(response->statusCode).arg(response->statusMessage),
-                           std::move(response));
+    if (response) {
+        // Read before the response is moved into the failure: arguments have no order.
+        const QString reason = QStringLiteral("HTTP %1 %2").arg(response->statusCode).arg(response->statusMessage);
+        throw ApiException(ApiErrorKind::BadResponse, request, reason, std::move(response));
+    }
     throw ApiException(kindOf(reply->error()), request, reply->errorString());
 }

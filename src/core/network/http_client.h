@@ -53,8 +53,8 @@ public:
 
     // The largest answer read into memory, by what the request asks for: records and lists are
     // far smaller, and a photo is stored by the server at a few hundred kilobytes.
-    static constexpr qint64 kJsonAnswerLimit = 8 * 1024 * 1024;
-    static constexpr qint64 kBytesAnswerLimit = 16 * 1024 * 1024;
+    static constexpr qint64 kJsonAnswerLimit = qint64{8} * 1024 * 1024;
+    static constexpr qint64 kBytesAnswerLimit = qint64{16} * 1024 * 1024;
 
     explicit HttpClient(Options options, QObject *parent = nullptr);
     // Ends the requests still out (see cancelAll).
@@ -71,7 +71,7 @@ public:
 
     QCoro::Task<ApiResponse> send(ApiRequest request);
 
-    QCoro::Task<ApiResponse> get(QString path, QUrlQuery query = {}, RequestOptions options = {});
+    QCoro::Task<ApiResponse> get(QString path, const QUrlQuery &query = {}, RequestOptions options = {});
     QCoro::Task<ApiResponse> post(QString path, ApiBody body = {}, RequestOptions options = {});
     QCoro::Task<ApiResponse> put(QString path, ApiBody body = {}, RequestOptions options = {});
     QCoro::Task<ApiResponse> del(QString path, RequestOptions options = {});

@@ -29,7 +29,7 @@ QJsonValue masked(const QJsonValue &value)
     }
     if (value.isArray()) {
         QJsonArray array;
-        for (const QJsonValue &item : value.toArray())
+        for (const auto &item : value.toArray())
             array.append(masked(item));
         return array;
     }

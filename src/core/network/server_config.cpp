@@ -23,7 +23,7 @@ QString firstOf(const QString &commandLine, const char *environment, const char 
 {
     if (!commandLine.isEmpty())
         return commandLine;
-    const QString fromEnvironment = qEnvironmentVariable(environment);
+    QString fromEnvironment = qEnvironmentVariable(environment);
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
     return SettingsStore::instance().text(QString::fromLatin1(settingsKey)).value_or(QString());
@@ -68,7 +68,7 @@ QList<QSslCertificate> ServerConfig::extraCaCertificates() const
 {
     if (caCertificateFile.isEmpty())
         return {};
-    const auto certificates = QSslCertificate::fromPath(caCertificateFile, QSsl::Pem);
+    auto certificates = QSslCertificate::fromPath(caCertificateFile, QSsl::Pem);
     if (certificates.isEmpty())
         qCWarning(lcNetwork) << "no certificate could be read from" << caCertificateFile;
     return certificates;

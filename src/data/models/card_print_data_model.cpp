@@ -10,7 +10,7 @@ QList<QJsonObject> objectsOf(const JsonReader &reader, const QString &key, const
     QList<QJsonObject> objects;
     const QJsonArray array = reader.array(key);
     objects.reserve(array.size());
-    for (const QJsonValue &element : array)
+    for (const auto &element : array)
         objects.append(JsonReader::requireObject(element, recordName));
     return objects;
 }
