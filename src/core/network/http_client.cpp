@@ -48,13 +48,15 @@ HttpClient::~HttpClient()
 void HttpClient::cancelAll()
 {
     // An abort signals the reply's end at once, but the waiting request hears of it through a
-    // queued call on the reply; that call is delivered here, while the reply still exists, so
-    // the request and its caller resume now. A finished reply ignores the abort.
-    const QList<QNetworkReply *> outstanding = m_network.findChildren<QNetworkReply *>();
-    for (const QPointer<QNetworkReply> reply : outstanding) {
-        if (!reply || reply->isFinished())
-            continue;
-        reply->abort();
+    // queued call on the reply. That call, and the one of a reply that had just finished, is
+    // delivered here while the reply still exists, so the request and its caller resume now.
+    // The replies are guarded before the first abort: a caller resumed by one may end another.
+    QList<QPointer<QNetworkReply>> outstanding;
+    for (QNetworkReply *reply : m_network.findChildren<QNetworkReply *>())
+        outstanding.append(reply);
+    for (const QPointer<QNetworkReply> &reply : outstanding) {
+        if (reply && !reply->isFinished())
+            reply->abort();
         if (reply)
             QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
     }
