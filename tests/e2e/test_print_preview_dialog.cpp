@@ -147,15 +147,12 @@ void TestPrintPreviewDialog::printsTheCardThroughTheDialog()
         QVERIFY2(added.first().startsWith(QStringLiteral("Document")), qPrintable(added.first()));
 
     // The page is the card, not the queue's paper.
-    const CupsSpool::Run info = CupsSpool::run(QStringLiteral("pdfinfo"), {QStringLiteral("-box"), spooled});
+    const CupsSpool::PdfBox box = CupsSpool::pdfBox(spooled);
+    const CupsSpool::Run &info = box.info;
     QCOMPARE(info.exitCode, 0);
-    const QRegularExpressionMatch media =
-        QRegularExpression(QStringLiteral("MediaBox:\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)")).match(info.out);
-    QVERIFY2(media.hasMatch(), qPrintable(info.out));
-    const double widthPt = media.captured(3).toDouble() - media.captured(1).toDouble();
-    const double heightPt = media.captured(4).toDouble() - media.captured(2).toDouble();
-    QVERIFY2(std::abs(widthPt - 8.585 * kPointsPerCm) <= 0.5, qPrintable(info.out));
-    QVERIFY2(std::abs(heightPt - 5.398 * kPointsPerCm) <= 0.5, qPrintable(info.out));
+    QVERIFY2(box.mediaPt, qPrintable(info.out));
+    QVERIFY2(std::abs(box.mediaPt->width() - 8.585 * kPointsPerCm) <= 0.5, qPrintable(info.out));
+    QVERIFY2(std::abs(box.mediaPt->height() - 5.398 * kPointsPerCm) <= 0.5, qPrintable(info.out));
     QVERIFY2(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info.out));
 
     // The barcode scans at 600 dpi, and the photo is in the document.

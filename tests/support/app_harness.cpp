@@ -3,6 +3,7 @@
 #include "app/my_app.h"
 #include "app/navigator.h"
 #include "app/service_registry.h"
+#include "controllers/member_search_controller.h"
 #include "core/network/api_client.h"
 #include "core/network/server_config.h"
 #include "core/storage/keychain_store.h"
@@ -166,6 +167,28 @@ void AppHarness::typeText(const QString &text) const
 void AppHarness::pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers) const
 {
     QTest::keyClick(window(), key, modifiers);
+}
+
+bool AppHarness::searchMembers(const QString &text) const
+{
+    QQuickItem *field = waitForItem(QStringLiteral("searchField"));
+    if (!field)
+        return false;
+    field->setProperty("text", QString());
+    click(field);
+    typeText(text);
+    pressKey(Qt::Key_Return);
+    return true;
+}
+
+QQuickItem *AppHarness::memberRow(const QString &displayName) const
+{
+    for (int i = 0; i < MemberSearchController::kPageSize; ++i) {
+        QQuickItem *candidate = item(QStringLiteral("memberRow%1").arg(i));
+        if (candidate && candidate->property("displayName").toString() == displayName)
+            return candidate;
+    }
+    return nullptr;
 }
 
 QString AppHarness::saveScreenshot(const QString &name) const

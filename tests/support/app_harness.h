@@ -48,6 +48,12 @@ public:
     void typeText(const QString &text) const;
     void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
 
+    // The home screen's search: the field emptied, the text typed, Enter pressed. False when
+    // there is no search field.
+    bool searchMembers(const QString &text) const;
+    // The result row showing this member's name, or null.
+    [[nodiscard]] QQuickItem *memberRow(const QString &displayName) const;
+
     // Grabs the window into TESSEL_ARTIFACTS_DIR/<name>.png; returns the path.
     QString saveScreenshot(const QString &name) const;
 

@@ -1,6 +1,7 @@
 #include "support/cups_spool.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <unistd.h>
 
@@ -16,6 +17,17 @@ Run run(const QString &program, const QStringList &arguments)
     process.waitForFinished(120'000);
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
+}
+
+PdfBox pdfBox(const QString &pdf)
+{
+    PdfBox box{run(QStringLiteral("pdfinfo"), {QStringLiteral("-box"), pdf}), std::nullopt};
+    const QRegularExpressionMatch media =
+        QRegularExpression(QStringLiteral("MediaBox:\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)")).match(box.info.out);
+    if (media.hasMatch())
+        box.mediaPt = QSizeF(media.captured(3).toDouble() - media.captured(1).toDouble(),
+                             media.captured(4).toDouble() - media.captured(2).toDouble());
+    return box;
 }
 
 QString queue()

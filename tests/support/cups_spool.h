@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QDir>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // The private print spooler that scripts/with-cups.sh starts around a test: its queue, the folder
 // where the queue leaves each printed job as a PDF, and what the spooler says about its jobs.
@@ -17,6 +20,15 @@ struct Run
 
 // Runs a command line tool to its end (two minutes at most).
 Run run(const QString &program, const QStringList &arguments);
+
+// What `pdfinfo -box` says of a PDF, and the size of its first page's MediaBox in points (empty
+// when pdfinfo names none).
+struct PdfBox
+{
+    Run info;
+    std::optional<QSizeF> mediaPt;
+};
+PdfBox pdfBox(const QString &pdf);
 
 // The queue's name; empty outside scripts/with-cups.sh.
 [[nodiscard]] QString queue();

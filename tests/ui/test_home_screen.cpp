@@ -126,32 +126,10 @@ private Q_SLOTS:
     void noBadgeWhenNothingNewerIsPublished();
 
 private:
-    QQuickItem *row(const QString &title) const;
-    void search(const QString &text);
     QString cacheFolder() const;
 
     AppHarness m_app;
 };
-
-QQuickItem *TestHomeScreen::row(const QString &title) const
-{
-    for (int i = 0; i < MemberSearchController::kPageSize; ++i) {
-        QQuickItem *candidate = m_app.item(QStringLiteral("memberRow%1").arg(i));
-        if (candidate && candidate->property("displayName").toString() == title)
-            return candidate;
-    }
-    return nullptr;
-}
-
-void TestHomeScreen::search(const QString &text)
-{
-    QQuickItem *field = m_app.waitForItem(QStringLiteral("searchField"));
-    QVERIFY(field);
-    field->setProperty("text", QString());
-    m_app.click(field);
-    m_app.typeText(text);
-    m_app.pressKey(Qt::Key_Return);
-}
 
 QString TestHomeScreen::cacheFolder() const
 {
@@ -207,16 +185,16 @@ void TestHomeScreen::searchShowsRowsWithGroupsAndRoundThumbnails()
     QVERIFY(token && !token->isEmpty());
     QTest::failOnWarning(QRegularExpression(QRegularExpression::escape(*token)));
 
-    search(QStringLiteral("محمد"));
+    QVERIFY(m_app.searchMembers(QStringLiteral("محمد")));
     QVERIFY(m_app.waitForItem(QStringLiteral("memberList")));
-    QTRY_VERIFY(row(kMohamed));
+    QTRY_VERIFY(m_app.memberRow(kMohamed));
 
     const auto *controller = ServiceRegistry::instance().find<MemberSearchController>();
     QVERIFY(controller);
     QVERIFY(controller->members().size() > 1);
     for (qsizetype i = 0; i < controller->members().size() && i < 8; ++i) {
         const MemberModel &member = controller->members().at(i);
-        QQuickItem *shownRow = row(member.fullName());
+        QQuickItem *shownRow = m_app.memberRow(member.fullName());
         QVERIFY2(shownRow, qPrintable(member.fullName()));
         QCOMPARE(shownRow->property("subtitle").toString(), MemberListModel::subtitleFor(member));
         QCOMPARE(AccessibilityCheck::accessibleName(shownRow),
@@ -225,28 +203,28 @@ void TestHomeScreen::searchShowsRowsWithGroupsAndRoundThumbnails()
 
     // A member with a photo: the round thumbnail covers the light blue disc.
     const QColor disc = Theme().avatarDisc;
-    QTRY_VERIFY_WITH_TIMEOUT(avatarSettled(row(kMohamed)), 15000);
-    QTRY_VERIFY2_WITH_TIMEOUT(distance(avatarCentre(m_app.window(), row(kMohamed)), disc) > 60,
-                              qPrintable(avatarCentre(m_app.window(), row(kMohamed)).name()), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(avatarSettled(m_app.memberRow(kMohamed)), 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(distance(avatarCentre(m_app.window(), m_app.memberRow(kMohamed)), disc) > 60,
+                              qPrintable(avatarCentre(m_app.window(), m_app.memberRow(kMohamed)).name()), 5000);
     m_app.saveScreenshot(QStringLiteral("home_results"));
     TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
 
     // A member without one: only the disc, no initial while there is a token.
-    search(QStringLiteral("عمر خالد"));
-    QTRY_VERIFY(row(kOmar));
-    QTRY_VERIFY_WITH_TIMEOUT(avatarSettled(row(kOmar)), 15000);
+    QVERIFY(m_app.searchMembers(QStringLiteral("عمر خالد")));
+    QTRY_VERIFY(m_app.memberRow(kOmar));
+    QTRY_VERIFY_WITH_TIMEOUT(avatarSettled(m_app.memberRow(kOmar)), 15000);
     QTest::qWait(100);
-    QVERIFY2(distance(avatarCentre(m_app.window(), row(kOmar)), disc) < 12,
-             qPrintable(avatarCentre(m_app.window(), row(kOmar)).name()));
-    QCOMPARE(row(kOmar)->property("initial").toString(), QString());
+    QVERIFY2(distance(avatarCentre(m_app.window(), m_app.memberRow(kOmar)), disc) < 12,
+             qPrintable(avatarCentre(m_app.window(), m_app.memberRow(kOmar)).name()));
+    QCOMPARE(m_app.memberRow(kOmar)->property("initial").toString(), QString());
     m_app.saveScreenshot(QStringLiteral("home_results_no_photo"));
 }
 
 void TestHomeScreen::selectingHighlightsAndShowsTheMember()
 {
-    search(QStringLiteral("محمد"));
-    QTRY_VERIFY(row(kMohamed));
-    QQuickItem *mohamed = row(kMohamed);
+    QVERIFY(m_app.searchMembers(QStringLiteral("محمد")));
+    QTRY_VERIFY(m_app.memberRow(kMohamed));
+    QQuickItem *mohamed = m_app.memberRow(kMohamed);
     QVERIFY(!mohamed->property("selected").toBool());
     m_app.click(mohamed);
     QTRY_VERIFY(mohamed->property("selected").toBool());
@@ -260,8 +238,8 @@ void TestHomeScreen::selectingHighlightsAndShowsTheMember()
         if (QQuickItem *r = m_app.item(QStringLiteral("memberRow%1").arg(i)); r && r->property("selected").toBool())
             ++highlighted;
     QCOMPARE(highlighted, 1);
-    search(QStringLiteral("4100123456"));
-    QTRY_VERIFY(row(kMohamed) && row(kMohamed)->property("selected").toBool());
+    QVERIFY(m_app.searchMembers(QStringLiteral("4100123456")));
+    QTRY_VERIFY(m_app.memberRow(kMohamed) && m_app.memberRow(kMohamed)->property("selected").toBool());
     m_app.saveScreenshot(QStringLiteral("home_selected"));
 }
 
@@ -278,11 +256,11 @@ void TestHomeScreen::clearEmptiesListAndKeepsSelection()
 
 void TestHomeScreen::failedSearchShowsTheMessage()
 {
-    search(QStringLiteral("4100123456"));
-    QTRY_VERIFY(row(kMohamed));
+    QVERIFY(m_app.searchMembers(QStringLiteral("4100123456")));
+    QTRY_VERIFY(m_app.memberRow(kMohamed));
 
     m_app.server().failNext(QStringLiteral("GET"), QStringLiteral("/api/v1/users"), 500, QJsonObject{});
-    search(QStringLiteral("محمد"));
+    QVERIFY(m_app.searchMembers(QStringLiteral("محمد")));
     QTRY_VERIFY(m_app.item(QStringLiteral("searchErrorText")));
     const QString message = QStringLiteral("خطأ في الخادم. حاول مرة أخرى لاحقًا.");
     QCOMPARE(m_app.item(QStringLiteral("searchErrorText"))->property("text").toString(), message);
@@ -291,8 +269,8 @@ void TestHomeScreen::failedSearchShowsTheMessage()
     QVERIFY(AccessibilityCheck::find(m_app.window(), QAccessible::AlertMessage, message));
     m_app.saveScreenshot(QStringLiteral("home_search_failed"));
 
-    search(QStringLiteral("4100123456"));
-    QTRY_VERIFY(row(kMohamed));
+    QVERIFY(m_app.searchMembers(QStringLiteral("4100123456")));
+    QTRY_VERIFY(m_app.memberRow(kMohamed));
     QVERIFY(!m_app.item(QStringLiteral("searchErrorText")));
 }
 
@@ -363,9 +341,9 @@ void TestHomeScreen::releaseNotesAreShownAsPlainText()
 
 void TestHomeScreen::settingsOpensOnTopAndMembersStaysHighlighted()
 {
-    search(QStringLiteral("4100123456"));
-    QTRY_VERIFY(row(kMohamed));
-    m_app.click(row(kMohamed));
+    QVERIFY(m_app.searchMembers(QStringLiteral("4100123456")));
+    QTRY_VERIFY(m_app.memberRow(kMohamed));
+    m_app.click(m_app.memberRow(kMohamed));
     m_app.click(m_app.waitForItem(QStringLiteral("railDestination1")));
     QVERIFY(m_app.waitForRoute(QStringLiteral("/print-settings")));
     TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
@@ -374,16 +352,16 @@ void TestHomeScreen::settingsOpensOnTopAndMembersStaysHighlighted()
     QVERIFY(m_app.waitForItem(QStringLiteral("railDestination0"))->property("selected").toBool());
     QVERIFY(!m_app.item(QStringLiteral("railDestination1"))->property("selected").toBool());
     // The search state is as it was.
-    QVERIFY(row(kMohamed));
+    QVERIFY(m_app.memberRow(kMohamed));
     QVERIFY(m_app.item(QStringLiteral("selectedMemberName")));
 }
 
 void TestHomeScreen::logoutLeavesNoTokenOnDiskAndNextLoginStartsEmpty()
 {
     // The thumbnails of this session have been loaded (and are drawn).
-    search(QStringLiteral("محمد"));
-    QTRY_VERIFY(row(kMohamed));
-    QTRY_VERIFY_WITH_TIMEOUT(avatarSettled(row(kMohamed)), 15000);
+    QVERIFY(m_app.searchMembers(QStringLiteral("محمد")));
+    QTRY_VERIFY(m_app.memberRow(kMohamed));
+    QTRY_VERIFY_WITH_TIMEOUT(avatarSettled(m_app.memberRow(kMohamed)), 15000);
     qint64 mohamedId = 0;
     for (const MemberModel &member : ServiceRegistry::instance().find<MemberSearchController>()->members())
         if (member.fullName() == kMohamed)
@@ -412,8 +390,8 @@ void TestHomeScreen::logoutLeavesNoTokenOnDiskAndNextLoginStartsEmpty()
     QCOMPARE(m_app.item(QStringLiteral("railUserName"))->property("text").toString(), QStringLiteral("clerk"));
 
     // The photos went with the session: the new one loads them from the server again.
-    search(QStringLiteral("4100123456"));
-    QTRY_VERIFY(row(kMohamed));
+    QVERIFY(m_app.searchMembers(QStringLiteral("4100123456")));
+    QTRY_VERIFY(m_app.memberRow(kMohamed));
     QTRY_VERIFY_WITH_TIMEOUT(m_app.server().requestCount(photoPath) > loadsBefore, 15000);
 }
 

@@ -105,34 +105,12 @@ private Q_SLOTS:
     void session();
 
 private:
-    QQuickItem *row(const QString &title) const;
-    void search(const QString &text);
     void remember();
 
     AppHarness m_app;
     QStringList m_accessTokens;
     QStringList m_refreshTokens;
 };
-
-QQuickItem *TestNoSecrets::row(const QString &title) const
-{
-    for (int i = 0; i < MemberSearchController::kPageSize; ++i) {
-        QQuickItem *candidate = m_app.item(QStringLiteral("memberRow%1").arg(i));
-        if (candidate && candidate->property("displayName").toString() == title)
-            return candidate;
-    }
-    return nullptr;
-}
-
-void TestNoSecrets::search(const QString &text)
-{
-    QQuickItem *field = m_app.waitForItem(QStringLiteral("searchField"));
-    QVERIFY(field);
-    field->setProperty("text", QString());
-    m_app.click(field);
-    m_app.typeText(text);
-    m_app.pressKey(Qt::Key_Return);
-}
 
 // The tokens stored now, added to those seen before.
 void TestNoSecrets::remember()
@@ -265,18 +243,18 @@ void TestNoSecrets::session()
     // The access token runs out; the next search refreshes it and goes on.
     const int refreshesBefore = m_app.server().requestCount(QStringLiteral("POST /api/v1/admin/auth/refresh"));
     m_app.server().expireAccessTokens();
-    search(QStringLiteral("محمد"));
-    QTRY_VERIFY_WITH_TIMEOUT(row(kMohamed), 15000);
+    QVERIFY(m_app.searchMembers(QStringLiteral("محمد")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_app.memberRow(kMohamed), 15000);
     QVERIFY(m_app.server().requestCount(QStringLiteral("POST /api/v1/admin/auth/refresh")) > refreshesBefore);
     remember();
     QCOMPARE(m_accessTokens.size(), 2);
 
     // The rows' thumbnails have loaded.
-    QTRY_VERIFY_WITH_TIMEOUT(avatarSettled(row(kMohamed)), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(avatarSettled(m_app.memberRow(kMohamed)), 15000);
     m_app.saveScreenshot(QStringLiteral("no_secrets_results"));
 
     // Opening the member: the window shows him, his detail loads his record, photo and cards.
-    m_app.click(row(kMohamed));
+    m_app.click(m_app.memberRow(kMohamed));
     QTRY_VERIFY(m_app.item(QStringLiteral("selectedMemberName")));
     const auto *search = ServiceRegistry::instance().find<MemberSearchController>();
     QVERIFY(search);
