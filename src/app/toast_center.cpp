@@ -37,10 +37,12 @@ void ToastCenter::dismiss()
         return;
     m_timer.stop();
     m_active = false;
-    m_current = {};
-    showNext();
-    if (!m_active)
+    // With nothing waiting, the texts stay as they were: the box fades out still showing what it
+    // showed, instead of shrinking to an empty bar on its way out.
+    if (m_queue.empty())
         Q_EMIT currentChanged();
+    else
+        showNext();
 }
 
 void ToastCenter::clear()

@@ -21,7 +21,7 @@ class ToastCenter : public QObject
     QML_SINGLETON
     /// A toast is being shown.
     Q_PROPERTY(bool active READ isActive NOTIFY currentChanged)
-    /// Bold first line of the current toast.
+    /// Bold first line of the current toast; after it ends, the last one's, for its box to fade out with.
     Q_PROPERTY(QString title READ title NOTIFY currentChanged)
     Q_PROPERTY(QString message READ message NOTIFY currentChanged)
     /// Colour scheme of the current toast: success green, failure red, info light grey.

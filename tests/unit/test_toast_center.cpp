@@ -39,7 +39,9 @@ private Q_SLOTS:
         QCOMPARE(toasts.message(), QStringLiteral("ثالثاً"));
         QCOMPARE(toasts.position(), ToastCenter::Position::Bottom);
         QTRY_VERIFY_WITH_TIMEOUT(!toasts.isActive(), 4000);
-        QCOMPARE(toasts.title(), QString());
+        // Its texts stay for the box to fade out with, rather than an empty bar.
+        QCOMPARE(toasts.title(), QStringLiteral("تحديث"));
+        QCOMPARE(toasts.kind(), ToastCenter::Kind::Info);
     }
 
     void clearDropsEverything()
