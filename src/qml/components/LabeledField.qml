@@ -35,6 +35,9 @@ ColumnLayout {
             objectName: root.objectName + "Input"
             Layout.fillWidth: true
             selectByMouse: true
+            // Mirrored to the right, like the label: the empty field's cursor starts where Arabic
+            // does, whatever the keyboard's language.
+            horizontalAlignment: TextInput.AlignLeft
             // Qt 6.4 gives a password field no accessible name, whatever it is set to: the label
             // also goes into the description, which screen readers read with the field.
             Accessible.name: root.label
