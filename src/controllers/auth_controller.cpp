@@ -94,12 +94,17 @@ QCoro::Task<bool> AuthController::login(QString username, QString password)
         qCInfo(lcAuth) << "a login is already running; this one is ignored";
         co_return false;
     }
+    // The window may close while the server answers, taking the controller with it: every wait
+    // is followed by a look before the controller is touched again.
+    QPointer<AuthController> self(this);
     setIsLoading(true);
     setError(QString());
     quint64 session = 0;
     try {
         const ApiResponse response =
             co_await m_api.client().post(QStringLiteral("/admin/auth/login"), loginForm(username, password));
+        if (!self)
+            co_return false;
         if (!response.data.isObject())
             throw ParseError(QStringLiteral("login answer is not an object"));
         const QJsonObject answer = response.data.toObject();
@@ -113,6 +118,8 @@ QCoro::Task<bool> AuthController::login(QString username, QString password)
         session = m_api.beginSession();
         co_await m_api.setTokens(accessToken, refreshToken);
     } catch (const std::exception &e) {
+        if (!self)
+            co_return false;
         const auto *api = dynamic_cast<const ApiException *>(&e);
         setError(api && api->statusCode() == 401 ? kWrongCredentials : kLoginFailed);
         qCInfo(lcAuth) << "login failed:" << e.what();
@@ -120,7 +127,11 @@ QCoro::Task<bool> AuthController::login(QString username, QString password)
         co_return false;
     }
 
+    if (!self)
+        co_return false;
     co_await fetchMe();
+    if (!self)
+        co_return false;
     setIsLoading(false);
     if (m_api.sessionGeneration() != session) {
         // Logged out (or in again) while this login was storing its tokens: that one wins.
@@ -196,6 +207,7 @@ QCoro::Task<void> AuthController::logout()
     // A new session first: a refresh or record fetch still running for the old one must not
     // store its tokens or its record after the deletion below.
     m_api.beginSession();
+    QPointer<AuthController> self(this);
     bool tokensDeleted = true;
     try {
         co_await m_api.clearTokens();
@@ -203,6 +215,8 @@ QCoro::Task<void> AuthController::logout()
         qCWarning(lcAuth) << "logout could not delete the stored tokens:" << e.what();
         tokensDeleted = false;
     }
+    if (!self)
+        co_return;
     setAdmin(std::nullopt);
     if (auto *cards = ServiceRegistry::instance().find<CardController>())
         cards->setAdmin(std::nullopt);

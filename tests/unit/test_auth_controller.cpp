@@ -503,6 +503,29 @@ private Q_SLOTS:
         QCOMPARE(m_server.requestCount(QStringLiteral("GET /api/v1/admin/auth/me")), 1);
     }
 
+    void controllerGoneWhileLoginRuns_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("accepted") << QStringLiteral("admin123");
+        QTest::newRow("refused") << QStringLiteral("wrong");
+    }
+
+    // The window closed while the server was answering: the login ends without touching the
+    // controller that went with it.
+    void controllerGoneWhileLoginRuns()
+    {
+        QFETCH(QString, password);
+        auto auth = std::make_unique<AuthController>(*m_api);
+        m_server.setLatency(500, QStringLiteral("/api/v1/admin/auth/login"));
+        auto login = auth->login(QStringLiteral("admin"), password);
+        QVERIFY(auth->isLoading());
+        auth.reset();
+        QVERIFY(!QCoro::waitFor(login));
+        m_server.setLatency(0, QStringLiteral("/api/v1/admin/auth/login"));
+        QCOMPARE(m_server.requestCount(QStringLiteral("POST /api/v1/admin/auth/login")), 1);
+        QCOMPARE(m_server.requestCount(QStringLiteral("GET /api/v1/admin/auth/me")), 0);
+    }
+
     void passwordAndTokensNeverLogged()
     {
         QLoggingCategory::setFilterRules(QStringLiteral("tessel.*=true"));
