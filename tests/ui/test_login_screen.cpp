@@ -43,7 +43,12 @@ private Q_SLOTS:
     void emptyFieldsAreRequiredOnlyWhenLoggingIn()
     {
         QVERIFY(m_app.waitForItem(QStringLiteral("usernameFieldInput")));
+        // A field's label sits inside it while it is empty and above it once it holds text.
+        QCOMPARE(m_app.item(QStringLiteral("usernameFieldLabel"))->opacity(), 0.0);
         m_app.typeText(QStringLiteral("adm"));
+        QTRY_COMPARE(m_app.item(QStringLiteral("usernameFieldLabel"))->opacity(), 1.0);
+        QCOMPARE(text(QStringLiteral("usernameFieldLabel")), QStringLiteral("اسم المستخدم"));
+        QCOMPARE(m_app.item(QStringLiteral("passwordFieldLabel"))->opacity(), 0.0);
         QVERIFY(!shown(QStringLiteral("passwordFieldError")));
 
         m_app.click(m_app.item(QStringLiteral("loginButton")));
@@ -60,6 +65,15 @@ private Q_SLOTS:
         QCOMPARE(password->text(QAccessible::Description), QStringLiteral("كلمة المرور، مطلوب"));
         TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
         m_app.saveScreenshot(QStringLiteral("login-required"));
+
+        // Typing checks nothing; the message changes with the next attempt.
+        m_app.click(m_app.item(QStringLiteral("passwordFieldInput")));
+        m_app.typeText(QStringLiteral("x"));
+        QTest::qWait(100);
+        QVERIFY(shown(QStringLiteral("passwordFieldError")));
+        m_app.click(m_app.item(QStringLiteral("loginButton")));
+        QTRY_VERIFY(!shown(QStringLiteral("passwordFieldError")));
+        QVERIFY(!shown(QStringLiteral("usernameFieldError")));
     }
 
     void enterInTheUserNameFieldDoesNotLogIn()

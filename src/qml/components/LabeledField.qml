@@ -1,9 +1,11 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Tessel.Core
 import Tessel
 
-// A text field with a leading icon and a validation message under it. The field is named by its
+// A text field with a leading icon, its label above it once it holds text, and a validation
+// message under it. The field is named by its
 // label for screen readers; the message is announced as an alert and added to the description.
 ColumnLayout {
     id: root
@@ -18,6 +20,22 @@ ColumnLayout {
     signal accepted()
 
     spacing: 2
+
+    // Qt 6.4's fields show their label only while empty; once there is text it stays above it,
+    // so a filled form still says which field is which. Its room is kept, so nothing moves.
+    Label {
+        objectName: root.objectName + "Label"
+        Layout.fillWidth: true
+        // Over the field, past the icon (mirrored, like the row).
+        Layout.leftMargin: 30
+        text: root.label
+        opacity: field.length > 0 ? 1 : 0
+        color: field.activeFocus ? Theme.primary : Theme.secondaryText
+        font.pixelSize: 12
+        Behavior on opacity { NumberAnimation { duration: 120 } }
+        // The field itself carries the label for screen readers.
+        Accessible.ignored: true
+    }
 
     RowLayout {
         Layout.fillWidth: true

@@ -4,17 +4,17 @@ import QtQuick.Layouts
 import Tessel.Core
 import Tessel
 
-// The first screen: user name and password. Both fields are checked only when a login is tried;
-// a successful login opens the home screen (AuthController changes the route).
+// The first screen: user name and password. Both fields are checked only when a login is tried,
+// not while typing; a successful login opens the home screen (AuthController changes the route).
 Page {
     id: screen
     objectName: "loginScreen"
 
-    property bool attempted: false
-
+    // The messages are set when a login is tried and stay as they are while the admin types.
     function login() {
-        attempted = true
-        if (usernameField.text.length === 0 || passwordField.text.length === 0)
+        usernameField.errorText = usernameField.text.length === 0 ? "مطلوب" : ""
+        passwordField.errorText = passwordField.text.length === 0 ? "مطلوب" : ""
+        if (usernameField.errorText.length > 0 || passwordField.errorText.length > 0)
             return
         AuthController.loginAsync(usernameField.text.trim(), passwordField.text)
     }
@@ -68,7 +68,6 @@ Page {
                 Layout.fillWidth: true
                 label: "اسم المستخدم"
                 iconName: "person"
-                errorText: screen.attempted && text.length === 0 ? "مطلوب" : ""
             }
 
             LabeledField {
@@ -78,7 +77,6 @@ Page {
                 label: "كلمة المرور"
                 iconName: "lock"
                 echoMode: TextInput.Password
-                errorText: screen.attempted && text.length === 0 ? "مطلوب" : ""
                 onAccepted: screen.login()
             }
 
