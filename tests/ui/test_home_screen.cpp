@@ -316,6 +316,12 @@ void TestHomeScreen::releaseNotesAreShownAsPlainText()
     QVERIFY(shownNotes && shownNotes->isVisible());
     QCOMPARE(shownNotes->property("text").toString(), notes);
     QCOMPARE(shownNotes->property("textFormat").toInt(), int(Qt::PlainText));
+    // 12 px from the new version to the notes' heading, 4 px from the heading to the notes.
+    auto *latest = dialog->findChild<QQuickItem *>(QStringLiteral("updateDialogLatest"));
+    auto *heading = dialog->findChild<QQuickItem *>(QStringLiteral("updateDialogNotesHeading"));
+    QVERIFY(latest && heading && heading->isVisible());
+    QCOMPARE(heading->y() - (latest->y() + latest->height()), 12.0);
+    QCOMPARE(shownNotes->y() - (heading->y() + heading->height()), 4.0);
     QTest::qWait(500);
     QVERIFY(!elsewhere.hasPendingConnections());
     m_app.saveScreenshot(QStringLiteral("home_update_dialog_notes"));

@@ -49,7 +49,8 @@ Dialog {
         // Popups do not inherit the window's mirroring.
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true
-        spacing: 4
+        // Gaps are the labels' own margins, so each is exactly as wide as asked.
+        spacing: 0
 
         Label {
             objectName: "updateDialogCurrent"
@@ -60,6 +61,7 @@ Dialog {
         Label {
             objectName: "updateDialogLatest"
             Layout.fillWidth: true
+            Layout.topMargin: 4
             text: "الإصدار الجديد: " + "\u202A" + dialog.controller.latestVersion + "\u202C"
             font.bold: true
             color: Theme.primary
@@ -67,19 +69,17 @@ Dialog {
         }
         Item { Layout.preferredHeight: 12 }
         Label {
+            objectName: "updateDialogNotesHeading"
             Layout.fillWidth: true
             visible: dialog.hasNotes
             text: "ملاحظات الإصدار:"
             font.bold: true
             horizontalAlignment: Text.AlignLeft
         }
-        Item {
-            visible: dialog.hasNotes
-            Layout.preferredHeight: 4
-        }
         Label {
             objectName: "updateDialogNotes"
             Layout.fillWidth: true
+            Layout.topMargin: 4
             visible: dialog.hasNotes
             // The server's words as they are: never read as markup, so nothing in them is fetched.
             text: dialog.controller.releaseNotes
