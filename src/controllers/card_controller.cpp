@@ -148,8 +148,9 @@ QCoro::Task<void> CardController::fetchCards(qint64 memberId)
     endOperation();
 }
 
-QCoro::Task<bool> CardController::changeCard(QString what, std::function<QCoro::Task<ApiResponse>()> send,
-                                             qint64 memberId)
+QCoro::Task<std::optional<QString>> CardController::changeCard(QString what,
+                                                               std::function<QCoro::Task<ApiResponse>()> send,
+                                                               qint64 memberId)
 {
     QPointer<CardController> self(this);
     beginOperation();
@@ -160,8 +161,9 @@ QCoro::Task<bool> CardController::changeCard(QString what, std::function<QCoro::
         failure = ErrorHandler::handle(e);
         qCInfo(lcMembers) << what << "failed:" << e.what();
     }
+    const auto outcome = failure.isEmpty() ? std::nullopt : std::optional<QString>(failure);
     if (!self)
-        co_return failure.isEmpty();
+        co_return outcome;
 
     // Changes are reported against the member whose cards are held. When the admin has moved to
     // another member meanwhile, neither this member's reload nor his failure message may take the
@@ -171,19 +173,24 @@ QCoro::Task<bool> CardController::changeCard(QString what, std::function<QCoro::
         if (sameMember)
             setError(failure);
         endOperation();
-        co_return false;
+        co_return outcome;
     }
     if (sameMember) {
         // The list is never changed here: after a change it is always the server's fresh list.
         co_await fetchCards(memberId);
         if (!self)
-            co_return true;
+            co_return outcome;
     }
     endOperation();
-    co_return true;
+    co_return outcome;
 }
 
 QCoro::Task<bool> CardController::addCard(QString cardNumber, qint64 memberId)
+{
+    co_return !(co_await tryAddCard(std::move(cardNumber), memberId)).has_value();
+}
+
+QCoro::Task<std::optional<QString>> CardController::tryAddCard(QString cardNumber, qint64 memberId)
 {
     // Built outside the request lambda, so the body is fixed when the call is made.
     const QJsonObject body = addCardBody(cardNumber, memberId);
@@ -195,25 +202,25 @@ QCoro::Task<bool> CardController::addCard(QString cardNumber, qint64 memberId)
 QCoro::Task<bool> CardController::deleteCard(qint64 cardId, qint64 memberId)
 {
     const QString path = QStringLiteral("/cards/%1").arg(cardId);
-    co_return co_await changeCard(
+    co_return !(co_await changeCard(
         QStringLiteral("deleting card %1").arg(cardId), [this, path]() { return api().client().del(path); },
-        memberId);
+        memberId)).has_value();
 }
 
 QCoro::Task<bool> CardController::disableCard(qint64 cardId, qint64 memberId)
 {
     const QString path = QStringLiteral("/cards/%1/disable").arg(cardId);
-    co_return co_await changeCard(
+    co_return !(co_await changeCard(
         QStringLiteral("disabling card %1").arg(cardId), [this, path]() { return api().client().put(path); },
-        memberId);
+        memberId)).has_value();
 }
 
 QCoro::Task<bool> CardController::reactivateCard(qint64 cardId, qint64 memberId)
 {
     const QString path = QStringLiteral("/cards/%1/reactivate").arg(cardId);
-    co_return co_await changeCard(
+    co_return !(co_await changeCard(
         QStringLiteral("reactivating card %1").arg(cardId), [this, path]() { return api().client().put(path); },
-        memberId);
+        memberId)).has_value();
 }
 
 QCoro::Task<std::optional<CardPrintDataModel>> CardController::fetchPrintData(qint64 memberId)

@@ -71,6 +71,9 @@ public:
     // True when the server accepted the change; the list is then the server's fresh one (its
     // reload may still have failed, which leaves its own message in `error`).
     QCoro::Task<bool> addCard(QString cardNumber, qint64 memberId);
+    // The same add, giving its failure's message (nothing when the server took the card). Unlike
+    // `error`, it is this add's own message even when another member's cards are shown by then.
+    QCoro::Task<std::optional<QString>> tryAddCard(QString cardNumber, qint64 memberId);
     QCoro::Task<bool> deleteCard(qint64 cardId, qint64 memberId);
     QCoro::Task<bool> disableCard(qint64 cardId, qint64 memberId);
     QCoro::Task<bool> reactivateCard(qint64 cardId, qint64 memberId);
@@ -100,7 +103,9 @@ private:
     void setError(const QString &value);
     void beginOperation();
     void endOperation();
-    QCoro::Task<bool> changeCard(QString what, std::function<QCoro::Task<ApiResponse>()> send, qint64 memberId);
+    // Nothing when the server accepted the change, else the message for the admin.
+    QCoro::Task<std::optional<QString>> changeCard(QString what, std::function<QCoro::Task<ApiResponse>()> send,
+                                                   qint64 memberId);
     QCoro::Task<QVariant> printDataValue(qint64 memberId);
 
     ApiClient *m_api = nullptr;

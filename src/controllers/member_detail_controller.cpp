@@ -74,12 +74,9 @@ QCoro::Task<std::optional<QString>> addCardThrough(QPointer<CardController> card
 {
     if (!cards)
         co_return QStringLiteral("لا يمكن إضافة الكرت الآن");
-    const bool added = co_await cards->addCard(std::move(cardNumber), memberId);
-    if (added)
-        co_return std::nullopt;
-    if (!cards)
-        co_return QStringLiteral("لا يمكن إضافة الكرت الآن");
-    co_return cards->error();
+    // The add's own message: by the time the server answers, the card list (and its `error`) may
+    // belong to another member.
+    co_return co_await cards->tryAddCard(std::move(cardNumber), memberId);
 }
 
 } // namespace

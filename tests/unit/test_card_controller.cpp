@@ -442,6 +442,15 @@ void TestCardController::changeForReplacedMemberDoesNotTouchTheList()
     QVERIFY(!QCoro::waitFor(std::move(deleting)));
     QCOMPARE(m_cards->error(), QString());
     QCOMPARE(numbers(m_cards->cards()), QStringList{QStringLiteral("6300****66")});
+
+    // The add-card dialog still learns why its add was refused, from the add itself.
+    useToken(m_adminToken);
+    m_server.setLatency(1000, QStringLiteral("/api/v1/cards"));
+    auto adding = m_cards->tryAddCard(QStringLiteral("5550006666"), kNour);
+    QTRY_COMPARE(m_server.requestCount(QStringLiteral("POST /api/v1/cards")), 1);
+    QCOMPARE(QCoro::waitFor(std::move(adding)), std::optional(QStringLiteral("رقم الكرت 5550006666 مسجل بالفعل")));
+    QCOMPARE(m_cards->error(), QString());
+    QCOMPARE(numbers(m_cards->cards()), QStringList{QStringLiteral("6300****66")});
 }
 
 void TestCardController::printData_data()
