@@ -5,8 +5,8 @@ import Tessel.Core
 import Tessel
 
 // A text field with a leading icon, its label above it once it holds text, and a validation
-// message under it. The field is named by its
-// label for screen readers; the message is announced as an alert and added to the description.
+// message under it. The field is named by its label for screen readers; the message is
+// announced as an alert and added to the description.
 ColumnLayout {
     id: root
 

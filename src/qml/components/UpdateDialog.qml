@@ -49,7 +49,7 @@ Dialog {
         // Popups do not inherit the window's mirroring.
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true
-        // Gaps are the labels' own margins, so each is exactly as wide as asked.
+        // No spacing of its own: the gaps between the lines are exactly the ones set below.
         spacing: 0
 
         Label {
