@@ -13,6 +13,8 @@ PACKAGES=(
   qt6-pdf-dev qt6-httpserver-dev qt6-websockets-dev qt6-qpa-plugins qt6-svg-dev
   # photo picker: WebP and TIFF photos
   qt6-image-formats-plugins
+  # Qt's own dialogs (print, files) in Arabic
+  qt6-translations-l10n
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtquick-dialogs
   qml6-module-qtquick-shapes qml6-module-qtqml-workerscript qml6-module-qtcore

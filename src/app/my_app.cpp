@@ -16,10 +16,13 @@
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QStandardPaths>
+#include <QTranslator>
 
 namespace {
 
@@ -42,6 +45,14 @@ void MyApp::configureApplication(QGuiApplication &application)
     application.setApplicationVersion(AppContext::version());
     // Every screen, dialog and popup is laid out right to left.
     application.setLayoutDirection(Qt::RightToLeft);
+    // Qt's own texts in Arabic like the rest: the print dialog's, and the file dialog's where the
+    // platform has none of its own.
+    auto *qtTexts = new QTranslator(&application);
+    if (qtTexts->load(QLocale(QLocale::Arabic), QStringLiteral("qt"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTexts);
+    else
+        qCWarning(lcApp) << "Qt's Arabic texts are not installed; its own dialogs stay in English";
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
     // Light always, whatever the desktop prefers; compact controls.

@@ -18,6 +18,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QRegularExpression>
@@ -120,6 +122,14 @@ void TestPrintPreviewDialog::printsTheCardThroughTheDialog()
                             20000));
     QCOMPARE(dialog->windowModality(), Qt::WindowModal);
     QCOMPARE(dialog->windowHandle()->transientParent(), static_cast<QWindow *>(m_app.window()));
+    // It speaks Arabic like the rest of the program: its buttons too, not Qt's English.
+    auto *buttons = dialog->findChild<QDialogButtonBox *>();
+    QVERIFY(buttons);
+    for (QAbstractButton *button : buttons->buttons()) {
+        const QString text = button->text();
+        QVERIFY2(std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.script() == QChar::Script_Arabic; }),
+                 qPrintable(text));
+    }
     // The admin picks the card printer's queue and prints.
     auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
     QVERIFY(printers);
