@@ -9,6 +9,7 @@
 #include "core/storage/keychain_store.h"
 #include "core/storage/settings_store.h"
 #include "support/accessibility_check.h"
+#include "support/quick_items.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -22,24 +23,6 @@
 
 Q_IMPORT_QML_PLUGIN(TesselPlugin)
 Q_IMPORT_QML_PLUGIN(Tessel_CorePlugin)
-
-namespace {
-
-QQuickItem *findByName(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name && root->isVisible())
-        return root;
-    const auto children = root->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = findByName(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 void prepareScreenTestEnvironment()
 {
@@ -132,7 +115,7 @@ bool AppHarness::waitForRoute(const QString &route, int timeoutMs) const
 QQuickItem *AppHarness::item(const QString &objectName) const
 {
     QQuickWindow *w = window();
-    return w ? findByName(w->contentItem(), objectName) : nullptr;
+    return w ? visibleNamed(w->contentItem(), objectName) : nullptr;
 }
 
 QQuickItem *AppHarness::waitForItem(const QString &objectName, int timeoutMs) const

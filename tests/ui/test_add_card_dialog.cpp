@@ -11,6 +11,8 @@
 #include "fake_serialport.h"
 #include "support/accessibility_check.h"
 #include "support/app_harness.h"
+#include "support/quick_items.h"
+#include "support/toasts_asked.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -27,57 +29,10 @@ const QString kNourId = QStringLiteral("30105050105555");
 const QString kNour = QStringLiteral("نور هشام فهمي");
 const std::string kReader = "COM3";
 
-struct Toast
-{
-    QString title;
-    QString message;
-    ToastCenter::Kind kind;
-    ToastCenter::Position position;
-};
-
-QList<Toast> toastsOf(const QSignalSpy &spy)
-{
-    QList<Toast> toasts;
-    for (const QList<QVariant> &args : spy)
-        toasts.append({args.at(0).toString(), args.at(1).toString(), args.at(2).value<ToastCenter::Kind>(),
-                       args.at(3).value<ToastCenter::Position>()});
-    return toasts;
-}
-
-// An object with this objectName declared anywhere under `root`: popups and dialogs are no items,
-// but the item that declares or makes one is its parent.
-QObject *objectNamed(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (QObject *found = root->findChild<QObject *>(name))
-        return found;
-    const auto children = root->childItems();
-    for (QQuickItem *child : children)
-        if (QObject *found = objectNamed(child, name))
-            return found;
-    return nullptr;
-}
-
-QQuickItem *visibleNamed(QQuickItem *root, const QString &name);
-
 // A visible item of the popup's content with this objectName (list delegates included).
 QQuickItem *inPopup(QObject *popup, const QString &name)
 {
     return popup ? visibleNamed(popup->property("contentItem").value<QQuickItem *>(), name) : nullptr;
-}
-
-QQuickItem *visibleNamed(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name && root->isVisible())
-        return root;
-    const auto children = root->childItems();
-    for (QQuickItem *child : children)
-        if (QQuickItem *found = visibleNamed(child, name))
-            return found;
-    return nullptr;
 }
 
 } // namespace

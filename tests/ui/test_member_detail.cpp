@@ -9,6 +9,8 @@
 #include "core/widgets/pick_image.h"
 #include "support/accessibility_check.h"
 #include "support/app_harness.h"
+#include "support/quick_items.h"
+#include "support/toasts_asked.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -42,67 +44,6 @@ const QString kIdentityFile = QStringLiteral("لم يتم رفع وثيقة ال
 const QString kMembershipFile = QStringLiteral("لم يتم رفع ملف العضوية");
 const QString kInstallmentFile = QStringLiteral("لم يتم رفع إقرار الأقساط");
 const QString kNoGroup = QStringLiteral("بدون مجموعة");
-
-struct Toast
-{
-    QString title;
-    QString message;
-    ToastCenter::Kind kind;
-};
-
-QList<Toast> toastsOf(const QSignalSpy &spy)
-{
-    QList<Toast> toasts;
-    for (const QList<QVariant> &args : spy)
-        toasts.append({args.at(0).toString(), args.at(1).toString(), args.at(2).value<ToastCenter::Kind>()});
-    return toasts;
-}
-
-bool hasToast(const QSignalSpy &spy, const QString &title, const QString &message, ToastCenter::Kind kind)
-{
-    const QList<Toast> toasts = toastsOf(spy);
-    return std::any_of(toasts.begin(), toasts.end(), [&](const Toast &t) {
-        return t.title == title && t.message == message && t.kind == kind;
-    });
-}
-
-// Every item below `root` (the root included) with this objectName, visible or not.
-QList<QQuickItem *> allNamed(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> found;
-    if (!root)
-        return found;
-    if (root->objectName() == name)
-        found.append(root);
-    const auto children = root->childItems();
-    for (QQuickItem *child : children)
-        found += allNamed(child, name);
-    return found;
-}
-
-QQuickItem *visibleNamed(QQuickItem *root, const QString &name)
-{
-    const QList<QQuickItem *> items = allNamed(root, name);
-    for (QQuickItem *item : items)
-        if (item->isVisible())
-            return item;
-    return nullptr;
-}
-
-// An object with this objectName declared anywhere under `root`: popups and dialogs are no items,
-// but the item that declares or makes one is its parent.
-QObject *objectNamed(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (QObject *found = root->findChild<QObject *>(name))
-        return found;
-    const auto children = root->childItems();
-    for (QQuickItem *child : children)
-        if (QObject *found = objectNamed(child, name))
-            return found;
-    return nullptr;
-}
 
 bool near(const QColor &a, const QColor &b, int tolerance = 40)
 {

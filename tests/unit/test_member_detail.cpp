@@ -5,6 +5,7 @@
 #include "core/widgets/pick_image.h"
 #include "support/devserver_process.h"
 #include "support/memory_store.h"
+#include "support/toasts_asked.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -50,22 +51,6 @@ public:
     void onFailure(const ApiException &, qint64) override { --count; }
     int count = 0;
 };
-
-// The toasts the admin was shown, as (title, message, kind).
-struct Toast
-{
-    QString title;
-    QString message;
-    ToastCenter::Kind kind;
-};
-
-QList<Toast> toastsOf(const QSignalSpy &spy)
-{
-    QList<Toast> toasts;
-    for (const QList<QVariant> &args : spy)
-        toasts.append({args.at(0).toString(), args.at(1).toString(), args.at(2).value<ToastCenter::Kind>()});
-    return toasts;
-}
 
 QStringList messages(const QList<DataQualityIssue> &issues)
 {

@@ -1,0 +1,42 @@
+#include "support/quick_items.h"
+
+#include <QQuickItem>
+
+QList<QQuickItem *> allNamed(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (!root)
+        return found;
+    if (root->objectName() == name)
+        found.append(root);
+    const auto children = root->childItems();
+    for (QQuickItem *child : children)
+        found += allNamed(child, name);
+    return found;
+}
+
+QQuickItem *visibleNamed(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name && root->isVisible())
+        return root;
+    const auto children = root->childItems();
+    for (QQuickItem *child : children)
+        if (QQuickItem *found = visibleNamed(child, name))
+            return found;
+    return nullptr;
+}
+
+QObject *objectNamed(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (QObject *found = root->findChild<QObject *>(name))
+        return found;
+    const auto children = root->childItems();
+    for (QQuickItem *child : children)
+        if (QObject *found = objectNamed(child, name))
+            return found;
+    return nullptr;
+}

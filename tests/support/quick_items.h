@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QObject;
+class QQuickItem;
+
+// Finding the items of a live QML scene by objectName, for screen tests.
+
+// Every item below `root` (the root included) with this objectName, visible or not.
+QList<QQuickItem *> allNamed(QQuickItem *root, const QString &name);
+// The first visible one, list delegates included; null when there is none.
+QQuickItem *visibleNamed(QQuickItem *root, const QString &name);
+// An object with this objectName declared anywhere under `root`: popups and dialogs are no items,
+// but the item that declares or makes one is its parent.
+QObject *objectNamed(QQuickItem *root, const QString &name);
