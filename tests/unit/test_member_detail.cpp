@@ -4,6 +4,7 @@
 #include "core/network/api_client.h"
 #include "core/widgets/pick_image.h"
 #include "support/devserver_process.h"
+#include "support/member_lookup.h"
 #include "support/memory_store.h"
 #include "support/toasts_asked.h"
 
@@ -160,13 +161,7 @@ void TestMemberDetail::cleanup()
 
 MemberModel TestMemberDetail::searchRecord(const QString &query)
 {
-    QUrlQuery parameters;
-    parameters.addQueryItem(QStringLiteral("q"), query);
-    const ApiResponse page = QCoro::waitFor(m_api->client().get(QStringLiteral("/users"), parameters));
-    const QJsonArray items = page.data.toObject().value(QStringLiteral("items")).toArray();
-    if (items.size() != 1)
-        qFatal("the search should find exactly one member");
-    return MemberModel::fromJson(items.first().toObject());
+    return onlyMemberMatching(*m_api, query);
 }
 
 QImage TestMemberDetail::fetchImage(const QUrl &url)
