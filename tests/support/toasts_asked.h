@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QString>
 
+#include <algorithm>
+
 // The toasts the admin was shown, read from a spy on ToastCenter::toastRequested.
 struct Toast
 {
