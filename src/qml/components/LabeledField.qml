@@ -27,7 +27,7 @@ ColumnLayout {
         objectName: root.objectName + "Label"
         Layout.fillWidth: true
         // Over the field, past the icon (mirrored, like the row).
-        Layout.leftMargin: 30
+        Layout.leftMargin: fieldIcon.size + fieldRow.spacing
         text: root.label
         opacity: field.length > 0 ? 1 : 0
         color: field.activeFocus ? Theme.primary : Theme.secondaryText
@@ -38,10 +38,12 @@ ColumnLayout {
     }
 
     RowLayout {
+        id: fieldRow
         Layout.fillWidth: true
         spacing: 8
 
         Icon {
+            id: fieldIcon
             Layout.alignment: Qt.AlignVCenter
             name: root.iconName
             size: 22
