@@ -8,6 +8,7 @@
 #include "controllers/card_controller.h"
 #include "controllers/serial_port_controller.h"
 #include "core/storage/settings_store.h"
+#include "core/utils/serial_port_helper.h"
 #include "fake_serialport.h"
 #include "support/accessibility_check.h"
 #include "support/app_harness.h"
@@ -64,6 +65,8 @@ private:
 
 void TestAddCardDialog::initTestCase()
 {
+    // The reader sees time pass only in the device's pauses (FakeSerial::quiet).
+    SerialPortHelper::setClock(&FakeSerial::now);
     DevServerProcess::Options options;
     options.https = true;
     QVERIFY(m_app.startServer(options));
@@ -184,12 +187,13 @@ void TestAddCardDialog::presentedCardFillsTheFieldAndIsAdded()
     QCOMPARE(fieldText(), QString());
 
     // Bytes that are no text: the reader error line says so, and reading goes on.
-    FakeSerial::send(kReader, "\xff\xfe\xfd");
+    FakeSerial::send(kReader, "\xff\xfe\xfd\r\n");
     QQuickItem *error = nullptr;
     QTRY_VERIFY((error = inDialog(QStringLiteral("addCardReaderError"))));
     QVERIFY2(error->property("text").toString().startsWith(QStringLiteral("خطأ في القراءة: ")),
              qPrintable(error->property("text").toString()));
     QCOMPARE(fieldText(), QString());
+    QVERIFY(reader()->isListening());
     m_app.saveScreenshot(QStringLiteral("add_card_dialog_garbage"));
 
     // A card is presented: its number fills the field and the indicator says so.
@@ -210,18 +214,31 @@ void TestAddCardDialog::presentedCardFillsTheFieldAndIsAdded()
     QCOMPARE(inDialog(QStringLiteral("addCardReadText"))->property("text").toString(),
              QStringLiteral("تم القراءة: 7700112233"));
 
-    // The admin types over it; the number read still wins.
+    // The admin types over it: the number read and its indicator go, the field is what counts.
     QQuickItem *field = inDialog(QStringLiteral("addCardNumberField"));
+    m_app.click(field);
+    m_app.pressKey(Qt::Key_End);
+    m_app.pressKey(Qt::Key_Backspace);
+    QCOMPARE(fieldText(), QStringLiteral("770011223"));
+    QTRY_VERIFY(!inDialog(QStringLiteral("addCardReadIndicator")));
+    QCOMPARE(reader()->cardNumber(), QString());
+    // A card presented now fills the field again, even the same card.
+    FakeSerial::send(kReader, "Card ID: 7700112233\r\n");
+    QTRY_COMPARE(fieldText(), QStringLiteral("7700112233"));
+    QTRY_VERIFY(inDialog(QStringLiteral("addCardReadIndicator")));
+    // Typed over once more, and added: what the field shows is what is registered.
     field->setProperty("text", QString());
     m_app.click(field);
-    m_app.typeText(QStringLiteral("555555"));
-    QCOMPARE(fieldText(), QStringLiteral("555555"));
+    m_app.typeText(QStringLiteral("5500112233"));
+    QCOMPARE(fieldText(), QStringLiteral("5500112233"));
+    QTRY_VERIFY(!inDialog(QStringLiteral("addCardReadIndicator")));
     const int listsBefore = m_app.server().requestCount(QStringLiteral("GET /api/v1/cards"));
     m_app.click(inDialog(QStringLiteral("addCardConfirm")));
 
     QTRY_VERIFY_WITH_TIMEOUT(!open || !open->property("visible").toBool(), 10000);
     QCOMPARE(m_app.server().requestCount(QStringLiteral("POST /api/v1/cards")), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(cardListed(QStringLiteral("7700****33")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(cardListed(QStringLiteral("5500****33")), 10000);
+    QVERIFY(!cardListed(QStringLiteral("7700****33")));
     QVERIFY(m_app.server().requestCount(QStringLiteral("GET /api/v1/cards")) > listsBefore);
     const QList<Toast> shown = toastsOf(toasts);
     QVERIFY(!shown.isEmpty());
@@ -289,27 +306,27 @@ void TestAddCardDialog::duplicateNumberKeepsTheDialogOpenWithTheServersMessage()
     QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
     QPointer<QObject> open = openDialog();
     QVERIFY(open);
-    // Presented again: the card added by the first test.
+    // Presented: the card added by the first test.
     QTRY_VERIFY(reader() && reader()->isListening());
-    FakeSerial::send(kReader, "Card ID: 7700112233\r\n");
-    QTRY_COMPARE(fieldText(), QStringLiteral("7700112233"));
+    FakeSerial::send(kReader, "Card ID: 5500112233\r\n");
+    QTRY_COMPARE(fieldText(), QStringLiteral("5500112233"));
     m_app.pressKey(Qt::Key_Return);
 
     QTRY_VERIFY_WITH_TIMEOUT(!toasts.isEmpty(), 10000);
     const Toast shown = toastsOf(toasts).constLast();
     QCOMPARE(shown.title, QStringLiteral("خطأ"));
-    QCOMPARE(shown.message, QStringLiteral("رقم الكرت 7700112233 مسجل بالفعل"));
+    QCOMPARE(shown.message, QStringLiteral("رقم الكرت 5500112233 مسجل بالفعل"));
     QCOMPARE(shown.kind, ToastCenter::Kind::Failure);
     QCOMPARE(shown.position, ToastCenter::Position::Bottom);
     // Still open, the number as it was, both buttons usable again.
     QVERIFY(open->property("visible").toBool());
-    QCOMPARE(fieldText(), QStringLiteral("7700112233"));
+    QCOMPARE(fieldText(), QStringLiteral("5500112233"));
     QTRY_VERIFY(inDialog(QStringLiteral("addCardConfirm"))->isEnabled());
     QVERIFY(inDialog(QStringLiteral("addCardCancel"))->isEnabled());
     // Shown after the toasts before it, at the bottom, red.
     QTRY_VERIFY_WITH_TIMEOUT(m_app.item(QStringLiteral("toastMessage"))
                                  && m_app.item(QStringLiteral("toastMessage"))->property("text").toString()
-                                        == QStringLiteral("رقم الكرت 7700112233 مسجل بالفعل"),
+                                        == QStringLiteral("رقم الكرت 5500112233 مسجل بالفعل"),
                              10000);
     QQuickItem *toast = m_app.item(QStringLiteral("toast"));
     QVERIFY(toast);
