@@ -1,4 +1,5 @@
 #include "http_helpers.h"
+#include "multipart_body.h"
 #include "server_context.h"
 
 #include <QJsonDocument>
@@ -7,11 +8,9 @@
 #include <memory>
 #include <exception>
 
-httplib::Server::Handler apiRoute(ServerContext &ctx, RouteHandler handler)
+httplib::Server::Handler guardedRoute(RouteHandler handler)
 {
-    return [&ctx, handler = std::move(handler)](const httplib::Request &req, httplib::Response &res) {
-        if (ctx.options.enableControl && ctx.control.intercept(req, res))
-            return;
+    return [handler = std::move(handler)](const httplib::Request &req, httplib::Response &res) {
         try {
             handler(req, res);
         } catch (const HttpError &error) {
@@ -24,72 +23,120 @@ httplib::Server::Handler apiRoute(ServerContext &ctx, RouteHandler handler)
     };
 }
 
+httplib::Server::Handler apiRoute(ServerContext &ctx, RouteHandler handler)
+{
+    return [&ctx, guarded = guardedRoute(std::move(handler))](const httplib::Request &req, httplib::Response &res) {
+        if (ctx.options.enableControl && ctx.control.intercept(req, res))
+            return;
+        guarded(req, res);
+    };
+}
+
 namespace {
 
-// Answers and then ends the connection. This version of httplib offers a handler no way to close
-// a kept-alive connection, and left open it would read the unread rest of a refused body as the
-// next request. A content provider that reports a failure once the whole answer is written makes
-// it close the connection right after the answer.
-void answerAndClose(httplib::Response &res, int status, const QString &detail)
+// Makes the answer already in `res` the connection's last. This version of httplib offers a
+// handler no way to close a kept-alive connection, and left open it would read the unread rest of
+// a refused body as the next request. A content provider that reports a failure once the whole
+// answer is written makes it close the connection right after the answer.
+void closeAfterAnswer(httplib::Response &res)
 {
-    const auto body = std::make_shared<std::string>(
-        QJsonDocument(QJsonObject{{QStringLiteral("detail"), detail}}).toJson(QJsonDocument::Compact).toStdString());
-    res.status = status;
+    const auto body = std::make_shared<std::string>(std::move(res.body));
+    std::string type = res.get_header_value("Content-Type");
+    res.body.clear();
+    res.headers.erase("Content-Type");
+    res.headers.erase("Content-Length");
     res.set_header("Connection", "close");
-    res.set_content_provider(body->size(), "application/json",
+    res.set_content_provider(body->size(), type.empty() ? "application/json" : type.c_str(),
                              [body](size_t offset, size_t length, httplib::DataSink &sink) {
                                  sink.write(body->data() + offset, length);
                                  return false;
                              });
 }
 
+void answerAndClose(httplib::Response &res, int status, const QString &detail)
+{
+    sendDetail(res, status, detail);
+    closeAfterAnswer(res);
+}
+
+// Reads the body as it came (chunked or not): every byte of it counts against kMaxRequestBytes,
+// a multipart body's boundaries and part headers too. httplib splits a multipart body itself when
+// it reads it, and shows a handler only the parts' contents; so for the moment of reading, the
+// request it reads into (which is this one) is made to look like a plain body, and the parts are
+// split afterwards, here (splitMultipart).
+struct RawBody {
+    std::string bytes;
+    bool read = false;
+    bool tooLarge = false;
+};
+
+RawBody readRawBody(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader)
+{
+    RawBody body;
+    auto &headers = const_cast<httplib::Request &>(req).headers; // NOLINT: httplib's own request object
+    const auto type = headers.find("Content-Type");
+    std::string declaredType;
+    if (type != headers.end()) {
+        declaredType = type->second;
+        type->second = "application/octet-stream";
+    }
+    body.read = reader([&](const char *data, size_t length) {
+        if (length > kMaxRequestBytes - body.bytes.size()) {
+            body.tooLarge = true;
+            return false;
+        }
+        body.bytes.append(data, length);
+        return true;
+    });
+    if (type != headers.end())
+        type->second = declaredType;
+    // httplib itself refuses a declared length over the limit (413) before reading it.
+    body.tooLarge = body.tooLarge || res.status == 413;
+    return body;
+}
+
 } // namespace
 
-httplib::Server::HandlerWithContentReader bodyRoute(httplib::Server::Handler handler)
+httplib::Server::HandlerWithContentReader bodyRoute(httplib::Server::Handler handler, httplib::Server::Handler before)
 {
-    return [handler = std::move(handler)](const httplib::Request &req, httplib::Response &res,
-                                          const httplib::ContentReader &reader) {
+    return [handler = std::move(handler), before = std::move(before)](
+               const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+        if (before) {
+            before(req, res);
+            if (res.status != -1) {
+                // Refused on what its head says: none of the body is read.
+                closeAfterAnswer(res);
+                return;
+            }
+        }
         httplib::Request full = req;
         // A request without a length and not in chunks has no body (Qt sends an empty PUT so);
         // asking for one would wait for the client to close the connection.
         if (req.has_header("Content-Length") || req.get_header_value("Transfer-Encoding") == "chunked") {
-            size_t total = 0;
-            bool tooLarge = false;
-            const auto keep = [&](size_t length) {
-                total += length;
-                tooLarge = total > kMaxRequestBytes;
-                return !tooLarge;
-            };
-            bool read = false;
-            if (req.is_multipart_form_data()) {
-                httplib::MultipartFormDataMap::iterator part = full.files.end();
-                read = reader(
-                    [&](const httplib::MultipartFormData &file) {
-                        part = full.files.emplace(file.name, file);
-                        return true;
-                    },
-                    [&](const char *data, size_t length) {
-                        if (!keep(length) || part == full.files.end())
-                            return false;
-                        part->second.content.append(data, length);
-                        return true;
-                    });
-            } else {
-                read = reader([&](const char *data, size_t length) {
-                    if (!keep(length))
-                        return false;
-                    full.body.append(data, length);
-                    return true;
-                });
-            }
-            // httplib itself refuses a declared length over the limit (413) before reading it.
-            if (tooLarge || res.status == 413) {
+            RawBody body = readRawBody(req, res, reader);
+            if (body.tooLarge) {
                 answerAndClose(res, 413, defaultDetailForStatus(413));
                 return;
             }
-            if (!read) {
+            if (!body.read) {
                 answerAndClose(res, 400, defaultDetailForStatus(400));
                 return;
+            }
+            if (req.is_multipart_form_data()) {
+                MultipartBody split =
+                    splitMultipart(body.bytes, multipartBoundary(req.get_header_value("Content-Type")), kMaxMultipartParts);
+                if (split.outcome == MultipartBody::Outcome::TooManyParts) {
+                    // The rest of the body is read: the connection can serve the next request.
+                    sendDetail(res, 413, defaultDetailForStatus(413));
+                    return;
+                }
+                if (split.outcome != MultipartBody::Outcome::Parts) {
+                    sendDetail(res, 400, defaultDetailForStatus(400));
+                    return;
+                }
+                full.files = std::move(split.parts);
+            } else {
+                full.body = std::move(body.bytes);
             }
         }
         handler(full, res);
