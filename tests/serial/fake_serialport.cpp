@@ -174,7 +174,7 @@ void failNextRead(const std::string &name, int code, const std::string &message)
     State &s = state();
     std::lock_guard lock(s.mutex);
     if (DeviceState *d = device(s, name))
-        d->input.push_back({{}, true, code, message});
+        d->input.push_back(Input{.error = true, .code = code, .message = message});
     s.changed.notify_all();
 }
 

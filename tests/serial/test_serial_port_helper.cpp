@@ -182,7 +182,7 @@ private Q_SLOTS:
         QCOMPARE(waits.front(), 500);
         QCOMPARE(waits.back(), 500);
         QVERIFY(std::count(waits.begin(), waits.end(), gap) >= 2);
-        QVERIFY(std::all_of(waits.begin(), waits.end(), [gap](long long ms) { return ms == 500 || ms == gap; }));
+        QVERIFY(std::all_of(waits.begin(), waits.end(), [&](long long ms) { return ms == 500 || ms == gap; }));
     }
 
     void readErrorEndsTheLoop()
