@@ -37,12 +37,17 @@ void removeOldImageCache()
 
 } // namespace
 
-void MyApp::configureApplication(QGuiApplication &application)
+void MyApp::setIdentity(QCoreApplication &application)
 {
     application.setOrganizationName(QStringLiteral("Velmora"));
     application.setApplicationName(QStringLiteral("tesseladmin"));
-    application.setApplicationDisplayName(Theme::appName());
     application.setApplicationVersion(AppContext::version());
+}
+
+void MyApp::configureApplication(QGuiApplication &application)
+{
+    setIdentity(application);
+    application.setApplicationDisplayName(Theme::appName());
     // Every screen, dialog and popup is laid out right to left.
     application.setLayoutDirection(Qt::RightToLeft);
     // Qt's own texts in Arabic like the rest: the print dialog's, and the file dialog's where the
