@@ -66,19 +66,26 @@ void processCommandLine(const QCoreApplication &application)
 
 void answerInformationalOptions(int &argc, char **argv)
 {
-    // A window-less application object: enough for the settings store's path in --help.
-    QCoreApplication probe(argc, argv);
-    MyApp::setIdentity(probe);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     QCommandLineParser parser;
     describeOptions(parser);
     // The window system's own options (-platform, -style, ...) are unknown here; they and any
     // mistake are judged later, once the real application object has taken its own.
-    (void)parser.parse(QCoreApplication::arguments());
+    (void)parser.parse(arguments);
     // --help-all also lists the window system's options, so it waits for the real application.
-    if (parser.isSet(QStringLiteral("help"))) {
+    const bool help = parser.isSet(QStringLiteral("help"));
+    if (!help && !parser.isSet(QStringLiteral("version")))
+        return;
+    // A window-less application object for the answer, which ends the process. It is made only
+    // then: a second application object, even one gone again, leaves the real one without its
+    // accessibility tree.
+    QCoreApplication answering(argc, argv);
+    MyApp::setIdentity(answering);
+    if (help) {
         describeProgram(parser);
         parser.showHelp();
     }
-    if (parser.isSet(QStringLiteral("version")))
-        parser.showVersion();
+    parser.showVersion();
 }
