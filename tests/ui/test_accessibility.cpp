@@ -58,6 +58,15 @@ private Q_SLOTS:
         QVERIFY(password->state().passwordEdit);
         QVERIFY(AccessibilityCheck::setText(user, QStringLiteral("admin")));
         QVERIFY(AccessibilityCheck::setText(password, QStringLiteral("admin123")));
+        // A screen reader learns how long the password is, never what it is.
+        QAccessibleTextInterface *typed = password->textInterface();
+        QVERIFY(typed);
+        QCOMPARE(typed->characterCount(), 8);
+        QCOMPARE(typed->text(0, 8), QString(8, QChar(0x2022)));
+        int start = 0;
+        int end = 0;
+        QVERIFY(!typed->textAtOffset(0, QAccessible::LineBoundary, &start, &end).contains(QLatin1String("admin")));
+        QVERIFY(!password->text(QAccessible::Value).contains(QLatin1String("admin")));
         QVERIFY(AccessibilityCheck::press(find(QAccessible::Button, QStringLiteral("تسجيل الدخول"))));
 
         // The home screen, as the reader finds it.
