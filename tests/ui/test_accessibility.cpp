@@ -99,6 +99,24 @@ private Q_SLOTS:
         m_app.pressKey(Qt::Key_Return);
         auto *search = ServiceRegistry::instance().find<MemberSearchController>();
         QTRY_VERIFY_WITH_TIMEOUT(search->members().size() > 2, 15000);
+        const auto rowName = [search](int row) {
+            return search->results()->data(search->results()->index(row), MemberListModel::AccessibleNameRole).toString();
+        };
+
+        // Down from the field goes into the results, at their first row; Escape goes back.
+        m_app.pressKey(Qt::Key_Down);
+        QTRY_COMPARE(nameOfFocus(window), rowName(0));
+        m_app.pressKey(Qt::Key_Down);
+        QCOMPARE(nameOfFocus(window), rowName(1));
+        m_app.pressKey(Qt::Key_Escape);
+        QTRY_COMPARE(nameOfFocus(window), QStringLiteral("بحث..."));
+        // Back in, the keyboard finds the row it left.
+        m_app.pressKey(Qt::Key_Down);
+        QTRY_COMPARE(nameOfFocus(window), rowName(1));
+        m_app.pressKey(Qt::Key_Up);
+        m_app.pressKey(Qt::Key_Escape);
+        QTRY_COMPARE(nameOfFocus(window), QStringLiteral("بحث..."));
+        QVERIFY(!search->hasSelectedMember());
 
         // Tab follows the reading order: the field, its clear button, the search button, the
         // results; then the update badge at the bottom, and round again through the rail.
