@@ -10,6 +10,8 @@ PACKAGES=(
   clang-tidy
   # Qt 6 toolkit and QML modules the screens use
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
+  # qt6-declarative-private-dev: Qt Quick's accessible item, to name password fields for screen readers
+  qt6-declarative-private-dev
   qt6-pdf-dev qt6-httpserver-dev qt6-websockets-dev qt6-qpa-plugins qt6-svg-dev
   # photo picker: WebP and TIFF photos
   qt6-image-formats-plugins

@@ -5,7 +5,10 @@
 #include "app/theme.h"
 #include "app/toast_center.h"
 #include "controllers/add_card_controller.h"
+#include "controllers/auth_controller.h"
 #include "controllers/card_controller.h"
+#include "controllers/member_detail_controller.h"
+#include "controllers/member_search_controller.h"
 #include "controllers/serial_port_controller.h"
 #include "core/storage/settings_store.h"
 #include "core/utils/serial_port_helper.h"
@@ -21,6 +24,8 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <QCoroTask>
 
 #include <cerrno>
 
@@ -51,8 +56,11 @@ private Q_SLOTS:
     void onlyDigitsGoInAndShortNumbersAreNotSent();
     void duplicateNumberKeepsTheDialogOpenWithTheServersMessage();
     void portSelectorAndReaderErrors();
+    void everyWayOfClosingLetsGoOfTheReader_data();
+    void everyWayOfClosingLetsGoOfTheReader();
 
 private:
+    void showNour();
     QObject *openDialog();
     [[nodiscard]] QObject *dialog() const;
     [[nodiscard]] QQuickItem *inDialog(const QString &name) const;
@@ -73,19 +81,27 @@ void TestAddCardDialog::initTestCase()
     QVERIFY(m_app.openWindow());
     m_app.window()->resize(1400, 900);
     QVERIFY(m_app.loginThroughScreen(QStringLiteral("clerk"), QStringLiteral("clerk123")));
-
+    showNour();
     // Nour has no card yet.
-    QQuickItem *field = m_app.waitForItem(QStringLiteral("searchField"));
-    m_app.click(field);
-    m_app.typeText(kNourId);
-    m_app.pressKey(Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(m_app.item(QStringLiteral("cardsEmpty")), 10000);
+}
+
+// Nour found by his national id and opened, his cards loaded.
+void TestAddCardDialog::showNour()
+{
+    QVERIFY(m_app.searchMembers(kNourId));
     QQuickItem *row = nullptr;
     QVERIFY(QTest::qWaitFor([&] {
         row = m_app.item(QStringLiteral("memberRow0"));
         return row && row->property("displayName").toString() == kNour;
     }, 10000));
     m_app.click(row);
-    QTRY_VERIFY_WITH_TIMEOUT(m_app.item(QStringLiteral("cardsEmpty")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_app.item(QStringLiteral("selectedMemberName"))
+                                 && m_app.item(QStringLiteral("selectedMemberName"))->property("text").toString() == kNour,
+                             10000);
+    auto *detail = ServiceRegistry::instance().find<MemberDetailController>();
+    QVERIFY(detail);
+    QTRY_VERIFY_WITH_TIMEOUT(detail->cardsState() != MemberDetailController::CardsState::Loading, 10000);
 }
 
 void TestAddCardDialog::init()
@@ -401,6 +417,63 @@ void TestAddCardDialog::portSelectorAndReaderErrors()
     m_app.pressKey(Qt::Key_Escape);
     QTRY_VERIFY(!selector->property("visible").toBool());
     QVERIFY(open->property("visible").toBool());
+}
+
+void TestAddCardDialog::everyWayOfClosingLetsGoOfTheReader_data()
+{
+    QTest::addColumn<QString>("how");
+    for (const char *how : {"cancel", "escape", "click outside", "added", "member changed", "logout"})
+        QTest::newRow(how) << QString::fromLatin1(how);
+}
+
+// However the dialog goes, it goes whole: the popup, its controllers and the reader's port, and
+// the window goes on answering. (Under the sanitizers, anything left reading what is gone is
+// reported.)
+void TestAddCardDialog::everyWayOfClosingLetsGoOfTheReader()
+{
+    QFETCH(QString, how);
+    QPointer<QObject> open = openDialog();
+    QVERIFY(open);
+    QTRY_VERIFY(reader() && reader()->isListening());
+    QCOMPARE(FakeSerial::openPorts(), 1);
+    auto *search = ServiceRegistry::instance().find<MemberSearchController>();
+
+    if (how == QLatin1String("cancel")) {
+        m_app.click(inDialog(QStringLiteral("addCardCancel")));
+    } else if (how == QLatin1String("escape")) {
+        m_app.pressKey(Qt::Key_Escape);
+    } else if (how == QLatin1String("click outside")) {
+        QTest::mouseClick(m_app.window(), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    } else if (how == QLatin1String("added")) {
+        m_app.typeText(QStringLiteral("5544332211"));
+        m_app.pressKey(Qt::Key_Return);
+    } else if (how == QLatin1String("member changed")) {
+        // Another member is selected while the dialog is open (the search does not need the
+        // window's keyboard).
+        search->submitSearch(QStringLiteral("محمد"));
+        QTRY_VERIFY_WITH_TIMEOUT(search->members().size() > 1, 15000);
+        search->selectMemberAt(1);
+    } else if (how == QLatin1String("logout")) {
+        // The session ends under the dialog, as when the server no longer takes the login.
+        auto *auth = ServiceRegistry::instance().find<AuthController>();
+        QVERIFY(auth);
+        QCoro::waitFor(auth->logout());
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(!open, 10000);
+    QTRY_VERIFY(!reader());
+    QTRY_COMPARE(FakeSerial::openPorts(), 0);
+
+    if (how == QLatin1String("added"))
+        QTRY_VERIFY_WITH_TIMEOUT(cardListed(QStringLiteral("5544****11")), 10000);
+    if (how == QLatin1String("logout"))
+        QVERIFY(m_app.loginThroughScreen(QStringLiteral("clerk"), QStringLiteral("clerk123")));
+    if (how == QLatin1String("member changed") || how == QLatin1String("logout"))
+        showNour();
+    // The window still answers: the dialog opens again for the member shown.
+    QVERIFY(openDialog());
+    m_app.pressKey(Qt::Key_Escape);
+    QTRY_VERIFY(!dialog());
 }
 
 int main(int argc, char *argv[])
