@@ -1,7 +1,6 @@
 #include "app/password_field_accessibility.h"
 
 #include <QAccessible>
-#include <QPointer>
 #include <QQuickItem>
 #include <QtQuick/private/qaccessiblequickitem_p.h>
 
