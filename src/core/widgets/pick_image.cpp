@@ -286,7 +286,9 @@ double PickImage::displayScale(double frameSidePx) const
 
 void PickImage::approve()
 {
-    if (m_isUploading || m_closed)
+    // Nothing to crop yet (or any more: a double click whose first approval has already handed the
+    // crop over); the admin may approve again once a picture is there.
+    if (m_isUploading || m_closed || m_image.isNull())
         return;
     QCoro::connect(cropAndDone(), this, [] { });
 }
@@ -294,11 +296,6 @@ void PickImage::approve()
 QCoro::Task<void> PickImage::cropAndDone()
 {
     setIsUploading(true);
-    if (m_image.isNull()) {
-        // Nothing to crop yet; the admin may approve again once the picture is there.
-        setIsUploading(false);
-        co_return;
-    }
     QPointer<PickImage> self(this);
     const QImage source = m_image;
     const int turns = m_quarterTurns;
