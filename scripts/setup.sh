@@ -20,6 +20,8 @@ PACKAGES=(
   qml6-module-qtquick-shapes qml6-module-qtqml-workerscript qml6-module-qtcore
   qml6-module-qtquick-pdf qml6-module-qt-labs-platform qml6-module-qtqml-models
   qml6-module-qttest qml6-module-qtqml
+  # the photo picker's file dialog, drawn by Qt Quick where the desktop has none of its own
+  qml6-module-qt-labs-folderlistmodel
   libgl-dev libglx-mesa0 libgl1-mesa-dri
   # asynchronous code, protected store
   qcoro-qt6-dev qtkeychain-qt6-dev
@@ -36,8 +38,10 @@ PACKAGES=(
   # running and checking: a display, a session bus with a Secret Service, PDF and barcode readers
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools at-spi2-core
   poppler-utils zbar-tools imagemagick
-  # driving the real program by hand under Xvfb (clicks and keys for screenshots)
-  xdotool
+  # driving the real program by hand under Xvfb (clicks and keys for screenshots), and the
+  # end-to-end tests: keys and clicks, the accessibility tree over AT-SPI (the system's python3),
+  # and a crash's backtrace
+  xdotool python3-pyatspi gdb
   # a private print spooler with a PDF queue for the print tests (scripts/with-cups.sh)
   cups cups-bsd cups-client printer-driver-cups-pdf
   # the Debian packages (scripts/package.sh): their dependencies from the linked libraries

@@ -64,8 +64,9 @@ DEFAULT_TIMEOUT = 90.0
 SCREEN = "1600x1000x24"
 APP_NAME = "tesseladmin"
 WINDOW_TITLE = "Velmora Tessel Admin"
-# Signals that end the program as a crash. SIGTERM and SIGKILL come only from the harness.
-CRASH_SIGNALS = ("SIGSEGV", "SIGABRT", "SIGBUS", "SIGFPE", "SIGILL", "SIGTRAP", "SIGSYS")
+# gdb's line when the program stops on a signal it does not pass on quietly (a crash), or ends by
+# one: 'Thread 1 "tesseladmin" received signal SIGSEGV, ...', 'Program terminated with signal ...'.
+_CRASH_LINE = re.compile(r"^.*(received signal SIG\w+|terminated with signal SIG\w+).*$", re.M)
 
 
 def deadline(seconds=None):
@@ -74,14 +75,98 @@ def deadline(seconds=None):
 
 # ---- The accessibility tree ----------------------------------------------------------------------
 
+ACCESSIBLE = "org.a11y.atspi.Accessible"
+PROPERTIES = "org.freedesktop.DBus.Properties"
+REGISTRY_ROOT = ("org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root")
+CALL_TIMEOUT_MS = 60000
+# Marks that only steer the direction of a run of text (a card number kept left to right inside
+# an Arabic sentence): a reader sees no character for them.
+_DIRECTION_MARKS = dict.fromkeys(map(ord, "\u200e\u200f\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069"))
+
+
+def shown_text(text):
+    return (text or "").translate(_DIRECTION_MARKS)
+
+
+def _state_names(words):
+    """The names of the states set in AT-SPI's two 32-bit words ("focused", "showing", ...)."""
+    names = set()
+    for word_index, word in enumerate(words):
+        for bit in range(32):
+            if word & (1 << bit):
+                try:
+                    names.add(Atspi.StateType(word_index * 32 + bit).value_nick)
+                except ValueError:
+                    pass
+    return frozenset(names)
+
+
+class AccessibilityBus:
+    """The session's accessibility bus, spoken to directly: a screen reader's questions, many
+    sent at once and answered as they come, which reads a whole screen in a fraction of the
+    time that one question after another takes."""
+
+    def __init__(self):
+        session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        # Starts the bus (and so its registry) when it is not running yet.
+        address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                    GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS,
+                                    None).unpack()[0]
+        self.connection = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+        self.context = GLib.MainContext.new()
+
+    def call(self, target, interface, method, arguments=None):
+        """One question; None when the object is gone."""
+        return self.calls([(target, interface, method, arguments)])[0]
+
+    def calls(self, questions):
+        """Asks every (target, interface, method, arguments) at once; the answers in order,
+        unpacked, None where an object was gone or could not answer."""
+        answers = [None] * len(questions)
+        pending = [len(questions)]
+        if not questions:
+            return answers
+
+        def answered(connection, result, index):
+            try:
+                answers[index] = connection.call_finish(result).unpack()
+            except GLib.Error:
+                answers[index] = None
+            pending[0] -= 1
+
+        self.context.push_thread_default()
+        try:
+            for index, ((bus, path), interface, method, arguments) in enumerate(questions):
+                self.connection.call(bus, path, interface, method, arguments, None, Gio.DBusCallFlags.NONE,
+                                     CALL_TIMEOUT_MS, None, answered, index)
+        finally:
+            self.context.pop_thread_default()
+        while pending[0] > 0:
+            self.context.iteration(True)
+        return answers
+
+    def programs(self):
+        """(bus name, object path) of every program on the bus, with its process id."""
+        answer = self.call(REGISTRY_ROOT, ACCESSIBLE, "GetChildren")
+        if not answer:
+            return []
+        programs = []
+        for bus, path in answer[0]:
+            pid = self.call(("org.freedesktop.DBus", "/org/freedesktop/DBus"), "org.freedesktop.DBus",
+                            "GetConnectionUnixProcessID", GLib.Variant("(s)", (bus,)))
+            programs.append(((bus, path), pid[0] if pid else None))
+        return programs
+
 
 class Node:
-    """One object of the accessibility tree as it was when the tree was read. Its box and its
-    description are read when first asked for: the tree is read often, over D-Bus, a value at a
-    time."""
+    """One object of the accessibility tree as it was when the tree was read. Its box, its
+    description and its text are asked for when first wanted."""
 
-    def __init__(self, acc, role, name, states, depth, parent):
-        self.acc = acc
+    def __init__(self, bus, target, role, name, states, depth, parent):
+        self.bus = bus
+        self.target = target
         self.role = role
         self.name = name
         self.states = states
@@ -90,10 +175,20 @@ class Node:
         self._extents = None
         self._description = None
 
+    def _ask(self, interface, method, arguments=None):
+        answer = self.bus.call(self.target, interface, method, arguments)
+        if answer is None:
+            raise GLib.Error(f"{self} is gone")
+        return answer
+
+    def _property(self, interface, name):
+        return self._ask(PROPERTIES, "Get", GLib.Variant("(ss)", (interface, name)))[0]
+
     def _box(self):
         if self._extents is None:
-            extents = self.acc.get_extents(Atspi.CoordType.SCREEN)
-            self._extents = (extents.x, extents.y, extents.width, extents.height)
+            # In screen coordinates (0).
+            self._extents = tuple(self._ask("org.a11y.atspi.Component", "GetExtents",
+                                            GLib.Variant("(u)", (0,)))[0])
         return self._extents
 
     @property
@@ -113,32 +208,30 @@ class Node:
         return self._box()[3]
 
     @property
-    def description(self):
-        if self._description is None:
-            self._description = self.acc.get_description() or ""
-        return self._description
-
-    @property
     def center(self):
         return (self.x + self.width // 2, self.y + self.height // 2)
+
+    @property
+    def description(self):
+        if self._description is None:
+            self._description = shown_text(self._property(ACCESSIBLE, "Description"))
+        return self._description
 
     def has(self, state):
         return state in self.states
 
     @property
     def text(self):
-        """The text of an editable field (what it holds, not its name)."""
-        try:
-            if self.acc.get_text_iface() is None:
-                return ""
-            return Atspi.Text.get_text(self.acc, 0, Atspi.Text.get_character_count(self.acc))
-        except GLib.Error:
-            return ""
+        """The text of an editable field (what it holds, not its name); "" for other objects."""
+        answer = self.bus.call(self.target, "org.a11y.atspi.Text", "GetText", GLib.Variant("(ii)", (0, -1)))
+        return shown_text(answer[0]) if answer else ""
 
     @property
     def value(self):
-        iface = self.acc.get_value_iface()
-        return None if iface is None else Atspi.Value.get_current_value(self.acc)
+        """The current value of a slider; None for other objects."""
+        answer = self.bus.call(self.target, PROPERTIES, "Get",
+                               GLib.Variant("(ss)", ("org.a11y.atspi.Value", "CurrentValue")))
+        return answer[0] if answer else None
 
     def ancestors(self):
         node = self.parent
@@ -147,7 +240,9 @@ class Node:
             node = node.parent
 
     def inside(self, other):
-        return any(a is other for a in self.ancestors())
+        """Whether the node lies inside `other`, which may come from an earlier reading of the
+        tree (an object keeps its address while it lives)."""
+        return any(a.target == other.target for a in self.ancestors())
 
     def __str__(self):
         states = ",".join(sorted(s for s in self.states if s in ("focused", "checked", "selected", "enabled")))
@@ -156,14 +251,6 @@ class Node:
         except GLib.Error:
             box = "(gone)"
         return f"[{self.role}] {self.name!r} ({states}) {box}"
-
-
-def _state_names(acc):
-    state_set = acc.get_state_set()
-    names = set()
-    for state in state_set.get_states():
-        names.add(state.value_nick)
-    return frozenset(names)
 
 
 class Tree:
@@ -204,40 +291,54 @@ class Tree:
         focused = [n for n in self.nodes if n.has("focused")]
         return focused[-1] if focused else None
 
-    def texts(self):
-        """Every shown text a person reads: the names of labels, headings and alerts."""
-        return [n.name for n in self.nodes if n.has("showing") and n.name]
-
     def dump(self):
         return "\n".join("  " * n.depth + str(n) for n in self.nodes)
 
 
-def read_tree(app):
-    """Walks the program's tree. Objects that are not visible, and what they hold, are skipped:
-    a person cannot see them, and Qt keeps hidden pages' items in the tree."""
+def read_tree(bus, root):
+    """Reads the program's tree a level at a time, every object of a level at once. Objects that
+    are not visible, and what they hold, are left out: a person cannot see them, and Qt keeps the
+    items of hidden parts of a screen in the tree."""
     nodes = []
-
-    def walk(acc, depth, parent):
-        try:
-            states = _state_names(acc)
-            if parent is not None and "visible" not in states:
-                return
-            node = Node(acc, acc.get_role_name(), acc.get_name() or "", states, depth, parent)
-            nodes.append(node)
-            count = acc.get_child_count()
-        except GLib.Error:
-            # The object went while it was read (a dialog closing): it is simply not there.
-            return
-        for index in range(count):
-            try:
-                child = acc.get_child_at_index(index)
-            except GLib.Error:
+    level = [(root, None)]
+    depth = 0
+    while level:
+        questions = []
+        for target, _ in level:
+            questions += [(target, ACCESSIBLE, "GetRole", None),
+                          (target, ACCESSIBLE, "GetState", None),
+                          (target, PROPERTIES, "Get", GLib.Variant("(ss)", (ACCESSIBLE, "Name"))),
+                          (target, ACCESSIBLE, "GetChildren", None)]
+        answers = bus.calls(questions)
+        next_level = []
+        for index, (target, parent) in enumerate(level):
+            role, states, name, children = answers[4 * index: 4 * index + 4]
+            # An object that went while it was read (a dialog closing) is simply not there.
+            if role is None or states is None or name is None or children is None:
                 continue
-            if child is not None:
-                walk(child, depth + 1, node)
+            states = _state_names(states[0])
+            if parent is not None and "visible" not in states:
+                continue
+            node = Node(bus, target, Atspi.role_get_name(Atspi.Role(role[0])), shown_text(name[0]), states, depth,
+                        parent)
+            nodes.append(node)
+            next_level += [((child_bus, child_path), node) for child_bus, child_path in children[0]]
+        level = next_level
+        depth += 1
+    # In reading order: each object before what it holds, siblings in their order.
+    order = {}
+    for node in nodes:
+        order.setdefault(node.parent, []).append(node)
+    ordered = []
 
-    walk(app, 0, None)
-    return Tree(nodes)
+    def visit(node):
+        ordered.append(node)
+        for child in order.get(node, []):
+            visit(child)
+
+    for top in order.get(None, []):
+        visit(top)
+    return Tree(ordered)
 
 
 # ---- X display ---------------------------------------------------------------------------------
@@ -422,6 +523,7 @@ class AppSession:
         self.display = Display.name
         self.server = StandIn(self.root)
         self.process = None
+        self.bus = None
         self.app = None
         self.window_id = None
         self.shot_count = 0
@@ -471,9 +573,8 @@ class AppSession:
         self.clear_stored_login()
         # The accessibility bus and its registry are started on demand; Qt looks for them once at
         # start-up and may miss them if they appear just then, so they are up before it starts.
-        desktop = Atspi.get_desktop(0)
-        desktop.clear_cache()
-        desktop.get_child_count()
+        self.bus = AccessibilityBus()
+        self.bus.programs()
         with open(self.program_log, "wb") as log:
             self.process = subprocess.Popen(self.command(), cwd=self.work_dir, env=self.environment(),
                                             stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
@@ -498,19 +599,11 @@ class AppSession:
         pid = self.program_pid()
         if pid is None:
             return None
-        desktop = Atspi.get_desktop(0)
-        # The list of programs is kept up to date by signals that only a main loop would deliver;
-        # read it afresh instead.
-        desktop.clear_cache()
-        for index in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(index)
-            try:
-                if app is not None and app.get_process_id() == pid and app.get_child_count() > 0:
-                    # Every value is read afresh: a cached one can be older than the screen.
-                    app.set_cache_mask(Atspi.Cache.NONE)
-                    return app
-            except GLib.Error:
-                continue
+        for target, program_pid in self.bus.programs():
+            if program_pid == pid:
+                answer = self.bus.call(target, PROPERTIES, "Get", GLib.Variant("(ss)", (ACCESSIBLE, "ChildCount")))
+                if answer and answer[0] > 0:
+                    return target
         return None
 
     def xdotool(self, *args):
@@ -528,11 +621,11 @@ class AppSession:
         self.xdotool("windowfocus", "--sync", window_id)
 
     def focus_window_named(self, title):
-        """Gives the keyboard to the program's window with this title, once it is shown (a dialog
-        of the platform, which has a window of its own)."""
+        """Gives the keyboard to the program's window whose title begins with `title`, once it is
+        shown (a dialog of the platform, which has a window of its own)."""
         def window():
             result = self.xdotool("search", "--onlyvisible", "--pid", self.program_pid() or 0, "--name",
-                                  "^" + re.escape(title) + "$")
+                                  "^" + re.escape(title))
             ids = result.stdout.split()
             return int(ids[-1]) if ids else None
         window_id = self.wait_until(window, f"the window {title!r}")
@@ -542,10 +635,8 @@ class AppSession:
     def alive(self):
         if self.process is None or self.process.poll() is not None:
             return False
-        if CONFIG["use_gdb"]:
-            log = self._log_text()
-            if "Program received signal" in log or "Program terminated with signal" in log:
-                return False
+        if CONFIG["use_gdb"] and _CRASH_LINE.search(self._log_text()):
+            return False
         return True
 
     def _log_text(self):
@@ -558,7 +649,7 @@ class AppSession:
     def crash_report(self):
         """The signal and the first lines of the backtrace, or the end of the log."""
         log = self._log_text()
-        match = re.search(r"^Program (received|terminated with) signal.*$", log, re.M)
+        match = _CRASH_LINE.search(log)
         if match:
             start = match.start()
             trace = log[start:].split("==== threads ====")[0]
@@ -586,7 +677,8 @@ class AppSession:
         self.ended = True
         problem = None
         try:
-            if self.process is not None and self.alive() and self.window_id:
+            # A test that failed may have left a dialog open, which keeps the window from closing.
+            if self.process is not None and self.alive() and self.window_id and not self._test_failed():
                 send_window_close(self.display, self.window_id)
                 end = deadline(60)
                 while time.monotonic() < end and self.process.poll() is None:
@@ -673,7 +765,7 @@ class AppSession:
         self.test.fail(f"timed out waiting for {what}{detail}")
 
     def tree(self):
-        return read_tree(self.app)
+        return read_tree(self.bus, self.app)
 
     def wait_for(self, what=None, timeout=None, **criteria):
         """The first shown node that matches, once there is one."""
@@ -779,7 +871,7 @@ class AppSession:
         results = tree.find(role="list", name="نتائج البحث")
         if results is None:
             return []
-        return [n for n in tree.find_all(within=results) if n.parent is results]
+        return [n for n in tree.find_all(role="list item", within=results) if n.parent is results]
 
     def member_heading(self):
         """The name at the top of the member detail screen (the first text beside his data), or
@@ -807,6 +899,41 @@ class AppSession:
                               f"a result row {name_prefix!r}")
         self.click(row)
         return self.wait_for_member(name_prefix)
+
+    def pick_file(self, path, title):
+        """In the file dialog drawn inside the program's window: the file, from the folder the
+        dialog shows, clicked, then "افتح"."""
+        dialog = self.wait_for(role="dialog", name=title, what=f"the file dialog {title!r}")
+        name = os.path.basename(path)
+
+        def entry():
+            label = self.tree().find(role="label", name=name, within=dialog)
+            if label is None:
+                return None
+            return label.parent if label.parent is not None and label.parent.role == "list item" else label
+        self.click(self.wait_until(entry, f"{name} listed in the file dialog"))
+        self.click(self.wait_for(role="push button", name="افتح", within=dialog, state="enabled"))
+        self.wait_gone(role="dialog", name=title)
+
+    def _type_file_name(self, path, title):
+        """In Qt's own file dialog, a window of its own: the whole path typed into the file name
+        field, Enter."""
+        self.focus_window_named(title)
+        dialog = self.wait_for(role="dialog", name=title, what=f"the file dialog {title!r}")
+        self.wait_for(role="text", name="اسم الملفّ:", state="focused", within=dialog,
+                      what="the file name field, with the keyboard in it")
+        self.key("ctrl+a")
+        self.type(path)
+        self.wait_until(lambda: self.tree().find(role="text", name="اسم الملفّ:", within=dialog).text == path,
+                        f"{path} typed")
+        self.key("Return")
+        self.wait_gone(role="dialog", name=title)
+
+    def save_file(self, path, title):
+        self._type_file_name(path, title)
+
+    def open_file(self, path, title):
+        self._type_file_name(path, title)
 
     def toast(self, title, message=None, timeout=None):
         """Until a toast with this title (and message) shows."""

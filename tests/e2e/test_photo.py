@@ -1,6 +1,7 @@
 """Replacing a member's photo through the file dialog, as clerk."""
 
 import os
+import re
 import shutil
 import subprocess
 import unittest
@@ -12,18 +13,18 @@ PHOTO = "green-portrait.jpg"
 
 
 def greenish(colour):
+    """The fixture's strong green (its mean is about 47, 173, 55), not merely a green tint: the
+    demo photos are drawn in soft colours, some of them greenish."""
     r, g, b = colour
-    return g > r + 40 and g > b + 40
+    return g - max(r, b) > 80
 
 
 class PhotoRoad(unittest.TestCase):
 
     def test_replace_the_photo(self):
         app = AppSession(self, "replace-photo").start()
-        # The photo lies where the file dialog opens.
-        for folder in (app.work_dir, os.path.join(app.home, "Pictures")):
-            os.makedirs(folder, exist_ok=True)
-            shutil.copy(fixture("photos", PHOTO), os.path.join(folder, PHOTO))
+        # The photo lies in the folder the file dialog opens on, the program's working folder.
+        shutil.copy(fixture("photos", PHOTO), os.path.join(app.work_dir, PHOTO))
         app.login("clerk", "clerk123")
         token = app.server.token("admin", "admin123")
         app.open_member("Weber", "Daniel Weber")
@@ -61,7 +62,8 @@ class PhotoRoad(unittest.TestCase):
             out.write(stored)
         mean = subprocess.run(["convert", stored_path, "-resize", "1x1!", "-depth", "8", "txt:-"],
                               capture_output=True, text=True).stdout
-        self.assertIn("srgb", mean.lower())
+        colour = tuple(int(v) for v in re.search(r"\((\d+),(\d+),(\d+)", mean).groups())
+        self.assertTrue(greenish(colour), f"the stand-in's photo is the green one: {colour}")
 
         def shows_green():
             node = app.tree().find(role="image", name="صورة العضو")
