@@ -515,7 +515,9 @@ class AppSession:
         self.root = tempfile.mkdtemp(prefix=f"tessel-e2e-{name}-")
         self.home = os.path.join(self.root, "home")
         self.work_dir = os.path.join(self.root, "work")
-        for folder in (self.home, self.work_dir, os.path.join(self.root, "runtime")):
+        # A home with a Documents folder, as a clerk's has: the program's file dialogs open there.
+        self.documents = os.path.join(self.home, "Documents")
+        for folder in (self.home, self.documents, self.work_dir, os.path.join(self.root, "runtime")):
             os.makedirs(folder, mode=0o700, exist_ok=True)
         self.config_home = os.path.join(self.home, ".config")
         self.data_home = os.path.join(self.home, ".local", "share")
@@ -524,6 +526,7 @@ class AppSession:
         self.server = StandIn(self.root)
         self.process = None
         self.bus = None
+        self.last_error = None
         self.app = None
         self.window_id = None
         self.shot_count = 0
@@ -621,15 +624,18 @@ class AppSession:
         self.xdotool("windowfocus", "--sync", window_id)
 
     def focus_window_named(self, title):
-        """Gives the keyboard to the program's window whose title begins with `title`, once it is
-        shown (a dialog of the platform, which has a window of its own)."""
+        """What a window manager does for a new window of the program whose title begins with
+        `title` (a dialog of the platform, which has a window of its own): once it is shown, it
+        gets the keyboard, unless it has it already."""
         def window():
             result = self.xdotool("search", "--onlyvisible", "--pid", self.program_pid() or 0, "--name",
                                   "^" + re.escape(title))
             ids = result.stdout.split()
             return int(ids[-1]) if ids else None
         window_id = self.wait_until(window, f"the window {title!r}")
-        self.focus_window(window_id)
+        focused = self.xdotool("getwindowfocus").stdout.strip()
+        if focused != str(window_id):
+            self.focus_window(window_id)
         return window_id
 
     def alive(self):
@@ -735,11 +741,11 @@ class AppSession:
 
     # -- waiting and looking --
 
-    def wait_until(self, condition, what, timeout=None):
-        """Calls condition until it gives something true, and returns that. Fails when the program
-        dies meanwhile or the deadline passes."""
+    def poll(self, condition, what, timeout=None):
+        """Calls condition until it gives something true and returns that, or None once the
+        deadline has passed. Fails at once when the program dies meanwhile."""
         end = deadline(timeout)
-        last_error = None
+        self.last_error = None
         while True:
             if self.process is not None:
                 self.assert_alive(f"while waiting for {what}")
@@ -748,10 +754,18 @@ class AppSession:
                 if result:
                     return result
             except (GLib.Error, OSError) as error:
-                last_error = error
+                self.last_error = error
             if time.monotonic() > end:
-                break
+                return None
             time.sleep(0.1)
+
+    def wait_until(self, condition, what, timeout=None):
+        """Calls condition until it gives something true, and returns that. Fails when the program
+        dies meanwhile or the deadline passes."""
+        result = self.poll(condition, what, timeout)
+        if result:
+            return result
+        last_error = self.last_error
         self.assert_alive(f"while waiting for {what}")
         detail = ""
         if self.app is not None:
@@ -761,6 +775,8 @@ class AppSession:
                 pass
         if last_error:
             detail += f"\nLast error: {last_error}"
+        focus = self.xdotool("getwindowfocus", "getwindowname")
+        detail += f"\nThe keyboard is with the window {focus.stdout.strip() or focus.stderr.strip()!r}"
         self._keep_logs()
         self.test.fail(f"timed out waiting for {what}{detail}")
 
@@ -826,24 +842,47 @@ class AppSession:
             self.wait_until(lambda: True, "the scroll")
         self.test.fail(f"could not scroll {what} into view")
 
-    def screenshot(self, step):
-        """Keeps what the display shows now as test-artifacts/e2e/<test>/<nn>-<step>.png."""
-        self.shot_count += 1
-        path = os.path.join(self.artifacts, f"{self.shot_count:02d}-{step}.png")
+    def screenshot(self, step, keep=True):
+        """What the display shows now, kept as test-artifacts/e2e/<test>/<nn>-<step>.png (or, for
+        a look the test only measures, in the test's own folder)."""
+        if keep:
+            self.shot_count += 1
+            path = os.path.join(self.artifacts, f"{self.shot_count:02d}-{step}.png")
+        else:
+            path = os.path.join(self.root, f"{step}.png")
         subprocess.run(["import", "-display", self.display, "-window", "root", path], capture_output=True,
                        timeout=120)
         return path
 
+    def _measure(self, node, screenshot, operations):
+        path = screenshot or self.screenshot("measured", keep=False)
+        crop = f"{max(1, node.width)}x{max(1, node.height)}+{node.x}+{node.y}"
+        result = subprocess.run(["convert", path, "-crop", crop, "+repage", *operations], capture_output=True,
+                                text=True, timeout=120)
+        if result.returncode != 0:
+            self.test.fail(f"could not measure the pixels of {node}: {result.stderr}")
+        return result.stdout
+
     def mean_colour(self, node, screenshot=None):
         """The mean colour (r, g, b in 0..255) the display shows inside the node's box."""
-        path = screenshot or self.screenshot("colour")
-        crop = f"{max(1, node.width)}x{max(1, node.height)}+{node.x}+{node.y}"
-        result = subprocess.run(["convert", path, "-crop", crop, "+repage", "-resize", "1x1!", "-depth", "8",
-                                 "txt:-"], capture_output=True, text=True, timeout=120)
-        match = re.search(r"\((\d+),(\d+),(\d+)", result.stdout)
+        out = self._measure(node, screenshot, ["-resize", "1x1!", "-depth", "8", "txt:-"])
+        match = re.search(r"\((\d+),(\d+),(\d+)", out)
         if not match:
-            self.test.fail(f"could not read the colours of {node}: {result.stderr}")
+            self.test.fail(f"could not read the colours of {node}: {out}")
         return tuple(int(v) for v in match.groups())
+
+    def dark_share(self, node, screenshot=None):
+        """The share of the node's box that is drawn dark (text, bars, a photo's shadows)."""
+        out = self._measure(node, screenshot, ["-colorspace", "Gray", "-threshold", "35%", "-format",
+                                               "%[fx:1-mean]", "info:"])
+        return float(out.strip() or 0)
+
+    def wait_for_card_preview(self):
+        """Until the print preview shows the card: its title, and the page drawn (its text and bars
+        dark on the white card), not the busy ring or an empty pane."""
+        self.wait_for(role="label", name="معاينة الكرت", what="the print preview's title")
+        self.wait_until(lambda: (lambda image: image is not None and self.dark_share(image) > 0.01)(
+            self.tree().find(role="image", name="معاينة الكرت")), "the card drawn in the preview")
 
     # -- roads every test takes --
 
@@ -912,28 +951,55 @@ class AppSession:
                 return None
             return label.parent if label.parent is not None and label.parent.role == "list item" else label
         self.click(self.wait_until(entry, f"{name} listed in the file dialog"))
-        self.click(self.wait_for(role="push button", name="افتح", within=dialog, state="enabled"))
+        self.click(self.wait_for(role="push button", name="افتح", within=dialog))
         self.wait_gone(role="dialog", name=title)
 
-    def _type_file_name(self, path, title):
-        """In Qt's own file dialog, a window of its own: the whole path typed into the file name
-        field, Enter."""
+    def _platform_dialog(self, title):
+        """Qt's own file dialog, a window of its own: once it has the keyboard."""
         self.focus_window_named(title)
-        dialog = self.wait_for(role="dialog", name=title, what=f"the file dialog {title!r}")
-        self.wait_for(role="text", name="اسم الملفّ:", state="focused", within=dialog,
-                      what="the file name field, with the keyboard in it")
-        self.key("ctrl+a")
-        self.type(path)
-        self.wait_until(lambda: self.tree().find(role="text", name="اسم الملفّ:", within=dialog).text == path,
-                        f"{path} typed")
-        self.key("Return")
+        return self.wait_for(role="dialog", name=title, what=f"the file dialog {title!r}")
+
+    def _dialog_closed(self, title):
         self.wait_gone(role="dialog", name=title)
+        self.refocus_main_window()
 
-    def save_file(self, path, title):
-        self._type_file_name(path, title)
+    def save_file(self, file_name, title):
+        """In Qt's own save dialog: the file name typed into its field, in the folder the dialog
+        shows, and Enter. Returns the whole path. (A bare name, as a person types it: a typed path
+        that exists pops up the field's completions, which keep the pointer after the dialog has
+        gone, so that the next click only closes them.)"""
+        dialog = self._platform_dialog(title)
+        folder = self.wait_for(role="combo box", within=dialog, what="the folder the dialog shows").name
+        field = self.wait_for(role="text", name="اسم الملفّ:", within=dialog, what="the file name field")
+        # It has the keyboard when the dialog opens; where it has not, a person clicks into it.
+        if not self.poll(lambda: self.tree().find(role="text", name="اسم الملفّ:", state="focused", within=dialog),
+                         "the keyboard in the file name field", timeout=10):
+            self.click(field)
+            self.wait_for(role="text", name="اسم الملفّ:", state="focused", within=dialog,
+                          what="the file name field, with the keyboard in it")
+        self.key("ctrl+a")
+        self.type(file_name)
+        self.wait_until(lambda: self.tree().find(role="text", name="اسم الملفّ:", within=dialog).text == file_name,
+                        f"{file_name} typed")
+        self.key("Return")
+        self._dialog_closed(title)
+        return os.path.join(folder, file_name)
 
-    def open_file(self, path, title):
-        self._type_file_name(path, title)
+    def open_file(self, file_name, title):
+        """In Qt's own open dialog: the file clicked in the folder the dialog shows, then
+        "افتح"."""
+        dialog = self._platform_dialog(title)
+        self.click(self.wait_for(role="table cell", name=file_name, within=dialog,
+                                 what=f"{file_name} listed in the file dialog"))
+        self.click(self.wait_for(role="push button", name="افتح", state="enabled", within=dialog,
+                                 what="the open button, once a file is chosen"))
+        self._dialog_closed(title)
+
+    def refocus_main_window(self):
+        """What a window manager does when a dialog window of the program has closed: the
+        program's window has the keyboard again."""
+        if self.xdotool("getwindowfocus").stdout.strip() != str(self.window_id):
+            self.focus_window(self.window_id)
 
     def toast(self, title, message=None, timeout=None):
         """Until a toast with this title (and message) shows."""

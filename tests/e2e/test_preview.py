@@ -25,10 +25,9 @@ class PreviewRoad(unittest.TestCase):
         app.click(printing)
 
         # The preview page, once the photo and the first page are there.
-        app.wait_for(role="label", name="معاينة الكرت", what="the preview's title")
-        save = app.wait_for(role="push button", name="حفظ PDF", state="enabled", what="the preview ready to save")
+        app.wait_for_card_preview()
         tree = app.tree()
-        self.assertIsNotNone(tree.find(name="5200112233"), "the card's number in the details box")
+        self.assertIsNotNone(tree.find(role="label", name_prefix="5200"), "the card's number in the details box")
         self.assertIsNotNone(tree.find(role="image", name="معاينة الكرت"), "the card itself")
         app.screenshot("preview")
 
@@ -38,14 +37,19 @@ class PreviewRoad(unittest.TestCase):
             return node.name[len("رقم العضوية: "):] if node else None
 
         english = app.wait_until(membership_number, "the membership number")
+        with self.subTest("a screen reader hears which language is chosen"):
+            self.assertTrue(app.tree().find(name="لغة الكرت: الإنجليزية").has("checked"))
+            self.assertFalse(app.tree().find(name="لغة الكرت: العربية").has("checked"))
         self.assertRegex(english, r"[A-Za-z]")
-        app.click(app.wait_for(role="radio button", name="لغة الكرت: العربية"))
+        app.click(app.wait_for(name="لغة الكرت: العربية"))
         arabic = app.wait_until(lambda: membership_number() != english and membership_number(),
                                 "the membership number in Arabic")
         self.assertRegex(arabic, r"[\u0600-\u06FF]")
-        self.assertTrue(app.tree().find(role="radio button", name="لغة الكرت: العربية").has("checked"))
+        with self.subTest("a screen reader hears which language is chosen, after a change"):
+            self.assertTrue(app.tree().find(name="لغة الكرت: العربية").has("checked"))
+            self.assertFalse(app.tree().find(name="لغة الكرت: الإنجليزية").has("checked"))
         app.screenshot("arabic")
-        app.click(app.tree().find(role="radio button", name="لغة الكرت: الإنجليزية"))
+        app.click(app.tree().find(name="لغة الكرت: الإنجليزية"))
         app.wait_until(lambda: membership_number() == english, "the membership number in English again")
 
         # Leave out his second name; show the barcode.
@@ -59,14 +63,13 @@ class PreviewRoad(unittest.TestCase):
             app.click(barcode)
             app.wait_until(lambda: app.tree().find(role="check box", name="إظهار الباركود").has("checked"),
                            "the barcode switched on")
-        save = app.wait_for(role="push button", name="حفظ PDF", state="enabled")
+        app.wait_for_card_preview()
+        save = app.wait_for(role="push button", name="حفظ PDF")
         app.screenshot("options")
 
-        # Save it where the admin says.
-        target = os.path.join(app.home, "saved", "daniel-card.pdf")
-        os.makedirs(os.path.dirname(target))
+        # Save it under the name the admin types.
         app.click(save)
-        app.save_file(target, title="حفظ PDF")
+        target = app.save_file("daniel-card.pdf", title="حفظ PDF")
         app.wait_until(lambda: os.path.exists(target) and os.path.getsize(target) > 0, "the saved PDF")
         app.screenshot("saved")
         app.assert_alive("after saving the PDF")

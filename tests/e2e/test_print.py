@@ -36,13 +36,13 @@ class PrintRoad(unittest.TestCase):
                                             if n.name.startswith("5200****33")), None), "his card")
         app.click(next(n for n in app.tree().find_all(role="push button", name="طباعة هذا الكرت")
                        if card.y <= n.center[1] <= card.y + card.height))
-        app.wait_for(role="push button", name="حفظ PDF", state="enabled", what="the preview ready")
+        app.wait_for_card_preview()
         barcode = app.wait_for(role="check box", name="إظهار الباركود")
         if not barcode.has("checked"):
             app.click(barcode)
             app.wait_until(lambda: app.tree().find(role="check box", name="إظهار الباركود").has("checked"),
                            "the barcode switched on")
-        app.wait_for(role="push button", name="حفظ PDF", state="enabled")
+        app.wait_for_card_preview()
         app.screenshot("preview")
 
         before = self.spooled()
