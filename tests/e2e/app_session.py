@@ -995,6 +995,19 @@ class AppSession:
                                  what="the open button, once a file is chosen"))
         self._dialog_closed(title)
 
+    def print_with_dialog(self, printer, title):
+        """In Qt's print dialog: the printer chosen in its list, then "اطبع"."""
+        dialog = self._platform_dialog(title)
+        chooser = self.wait_for(role="combo box", within=dialog, what="the printer list")
+        if chooser.name != printer:
+            # The list opens on a click; the printer is chosen by its name.
+            self.click(chooser)
+            self.click(self.wait_for(name=printer, role=("list item", "menu item"), what=f"the printer {printer}"))
+            self.wait_until(lambda: self.tree().find(role="combo box", within=dialog).name == printer,
+                            f"{printer} chosen")
+        self.click(self.wait_for(role="push button", name="اطبع", within=dialog))
+        self._dialog_closed(title)
+
     def refocus_main_window(self):
         """What a window manager does when a dialog window of the program has closed: the
         program's window has the keyboard again."""

@@ -60,7 +60,7 @@ class PrintRoad(unittest.TestCase):
         info = subprocess.run(["pdfinfo", "-box", job], capture_output=True, text=True)
         self.assertEqual(info.returncode, 0, info.stderr)
         self.assertRegex(info.stdout, r"Pages:\s+1\n")
-        self.assertRegex(info.stdout, r"Title:\s+Daniel_card\.pdf", "the job is named after the member")
+        self.assertRegex(info.stdout, r"Title:\s+\(?Daniel_card\.pdf\)?\n", "the job is named after the member")
         media = re.search(r"MediaBox:\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)", info.stdout)
         x0, y0, x1, y1 = map(float, media.groups())
         self.assertAlmostEqual(x1 - x0, 8.585 * POINTS_PER_CM, delta=0.5, msg=info.stdout)
