@@ -1,17 +1,18 @@
 """The program as a clerk runs it, for the end-to-end tests.
 
-An AppSession starts, for one test:
-  - its own X display (Xvfb), on which it stands in for the window manager only in giving a new
-    window the keyboard focus;
+Each test file is one process with its own D-Bus session and keyring (the test command runs it
+under `dbus-run-session -- bash scripts/with-keyring.sh`), its own X display (one Xvfb, which
+its tests use one after another) and its own accessibility bus. An AppSession starts, for one
+test:
   - the server stand-in over HTTPS with a certificate of its own (in-memory database, control
     endpoint on), as scripts/run.sh runs it;
   - the installed `tesseladmin` under gdb, so that a crash anywhere ends the test with the first
-    lines of its backtrace, with its own settings, data, cache and home folders and the
+    lines of its backtrace, with its own home, settings, data, cache and working folders and the
     accessibility bridge on.
-
-The D-Bus session and the keyring are the test process's own: the test command runs each test
-file under `dbus-run-session -- bash scripts/with-keyring.sh`. The stored login is cleared before
-each start, so the tests of one file do not depend on one another.
+The stored login is cleared before each start, so the tests of one file do not depend on one
+another. There is no window manager; the harness does the one thing of one that the tests need:
+a new window of the program, and the program's window once a dialog window has gone, gets the
+keyboard.
 
 The tests reach the program only as a person or a screen reader does: keys and clicks sent to the
 X display (xdotool), clicks at the positions the accessibility tree reports, and the tree itself
@@ -44,6 +45,7 @@ import unittest
 import urllib.error
 import urllib.parse
 import urllib.request
+
 import gi
 
 gi.require_version("Atspi", "2.0")
@@ -800,8 +802,10 @@ class AppSession:
 
     def wait_for_request(self, key, count=1, timeout=None):
         """Until the stand-in has answered `key` ("POST /api/v1/cards") at least count times."""
-        return self.wait_until(lambda: self.server.requests_seen().get(key, 0) >= count and
-                               self.server.requests_seen(), f"{count} x {key} at the server stand-in", timeout)
+        def seen():
+            counts = self.server.requests_seen()
+            return counts if counts.get(key, 0) >= count else None
+        return self.wait_until(seen, f"{count} x {key} at the server stand-in", timeout)
 
     # -- acting as a person --
 
@@ -821,26 +825,6 @@ class AppSession:
         x, y = node_or_point.center if isinstance(node_or_point, Node) else node_or_point
         self.xdotool("mousemove", "--sync", x, y)
         self.xdotool("click", "1")
-
-    def scroll_into_view(self, find, what, area=None):
-        """Turns the mouse wheel over `area` (a node, default the window) until the node that
-        find() returns lies inside the window; returns it."""
-        window = self.tree().find(role="frame")
-        top, bottom = window.y, window.y + window.height
-        for _ in range(40):
-            node = find()
-            if node is not None and node.y >= top and node.y + node.height <= bottom and node.height > 0:
-                return node
-            over = area() if callable(area) else area
-            over = over or window
-            if node is not None and node.y + node.height > bottom:
-                button = 5
-            else:
-                button = 4
-            self.xdotool("mousemove", "--sync", *over.center)
-            self.xdotool("click", button)
-            self.wait_until(lambda: True, "the scroll")
-        self.test.fail(f"could not scroll {what} into view")
 
     def screenshot(self, step, keep=True):
         """What the display shows now, kept as test-artifacts/e2e/<test>/<nn>-<step>.png (or, for

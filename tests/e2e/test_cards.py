@@ -51,7 +51,7 @@ class CardRoads(unittest.TestCase):
         add = app.wait_for(role="push button", name="إضافة كرت")
         app.click(add)
         dialog = app.wait_for(role="dialog", name="إضافة كرت جديد")
-        field = app.wait_for(role="text", name="رقم الكرت", state="focused", what="the number field, focused")
+        app.wait_for(role="text", name="رقم الكرت", state="focused", what="the number field, focused")
         self.assertIsNotNone(app.tree().find(role="push button", name="اختيار قارئ الكروت", within=dialog),
                              "the reader's port button")
         # Only digits stay.

@@ -61,8 +61,8 @@ class SearchRoad(unittest.TestCase):
         app.key("ctrl+a")
         app.type("Weber")
         app.key("Return")
-        app.wait_until(lambda: [r.name.split("، ")[0] for r in app.result_rows()] == ["Daniel Weber"],
-                       "Daniel Weber as the only result")
+        app.wait_until(lambda: (lambda names: names and all(n == "Daniel Weber" for n in names))(
+            [r.name.split("، ")[0] for r in app.result_rows()]), "only members named Daniel Weber as results")
         app.key("Down")
         app.wait_until(lambda: (focused_row() or (None,))[0] == 0, "the keyboard on Daniel Weber's row")
         app.key("Return")

@@ -15,8 +15,8 @@ class SessionRoads(unittest.TestCase):
 
         # The login screen as a screen reader meets it: both fields named by their labels, every
         # page named.
-        user = app.wait_for(role="text", name="اسم المستخدم", state="focused",
-                            what="the user name field, with the keyboard in it")
+        app.wait_for(role="text", name="اسم المستخدم", state="focused",
+                     what="the user name field, with the keyboard in it")
         tree = app.tree()
         self.assertIsNotNone(tree.find(role="password text"), tree.dump())
         # Checked on the way; the road goes on when they fail.
