@@ -696,8 +696,10 @@ class AppSession:
                 else:
                     log = self._log_text()
                     if CONFIG["use_gdb"]:
-                        if "exited normally" not in log and "exited with code" not in log:
-                            problem = "the program crashed when its window was closed:\n" + self.crash_report()
+                        # gdb says "[Inferior 1 (process N) exited normally]" for status 0.
+                        if "exited normally" not in log:
+                            problem = ("the program did not end cleanly when its window was closed:\n"
+                                       + self.crash_report())
                     elif self.process.returncode != 0:
                         problem = (f"the program ended with {self.process.returncode} when its window was closed:\n"
                                    + self.crash_report())
