@@ -22,6 +22,8 @@ PACKAGES=(
   qml6-module-qtquick-shapes qml6-module-qtqml-workerscript qml6-module-qtcore
   qml6-module-qtquick-pdf qml6-module-qt-labs-platform qml6-module-qtqml-models
   qml6-module-qttest qml6-module-qtqml
+  # the photo picker's file dialog, drawn by Qt Quick where the desktop has none of its own
+  qml6-module-qt-labs-folderlistmodel
   libgl-dev libglx-mesa0 libgl1-mesa-dri
   # asynchronous code, protected store
   qcoro-qt6-dev qtkeychain-qt6-dev

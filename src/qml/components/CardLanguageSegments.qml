@@ -39,7 +39,15 @@ Rectangle {
                 width: Math.max(60, implicitContentWidth + 24)
                 focusPolicy: Qt.StrongFocus
                 text: modelData.label
-                onClicked: segments.chosen(modelData.value)
+                // The button's own checked state is what a screen reader is told (the attached
+                // Accessible.checked alone is not published until it first changes); a click
+                // toggles it, so it is bound to the choice again.
+                checkable: true
+                checked: selected
+                onClicked: {
+                    checked = Qt.binding(() => segment.selected)
+                    segments.chosen(modelData.value)
+                }
 
                 Accessible.role: Accessible.RadioButton
                 Accessible.name: "لغة الكرت: " + modelData.name

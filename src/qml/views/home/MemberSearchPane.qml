@@ -174,6 +174,14 @@ FocusScope {
                     if (list.count > 0 && list.currentIndex < 0)
                         list.currentIndex = 0
                 }
+                // ... also when a new search brings as many rows as the last one or more, which would
+                // otherwise keep the last one's place: Down from the field lands on the first.
+                Connections {
+                    target: pane.search.results
+                    function onModelReset() {
+                        list.currentIndex = list.count > 0 ? 0 : -1
+                    }
+                }
                 // Up and Down move the current row; the keyboard focus goes with it.
                 onCurrentItemChanged: {
                     if (list.activeFocus && list.currentItem)
