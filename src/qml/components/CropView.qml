@@ -57,18 +57,13 @@ FocusScope {
         }
     }
 
-    Image {
+    // The picture the picker decoded (already upright), not the file read again: what is shown
+    // is what is cropped, even if the file changes on disk meanwhile.
+    PictureItem {
         id: picture
         objectName: "cropPicture"
-        source: view.picker.imageUrl
-        // The orientation a camera wrote into the file, as the crop itself applies it.
-        autoTransform: true
-        asynchronous: true
-        cache: false
+        image: view.picker.previewImage
         smooth: true
-        // Enough pixels for the view; the crop is rendered from the full picture.
-        sourceSize.width: 2048
-        sourceSize.height: 2048
         width: view.picker.imageSize.width * view.displayScale
         height: view.picker.imageSize.height * view.displayScale
         x: view.width / 2 + view.picker.offset.x * view.frameSide - width / 2
