@@ -756,17 +756,17 @@ void TestCardPrintPreview::previewWarnsOfAnUnreadableBarcode()
     controller->toggleBarcode(true);
     QTRY_VERIFY(controller->pdfRevision() > 1);
 
-    // The pane's own picture, 1000 px wide, is read; a good barcode gives no warning.
-    const QImage good = controller->renderPreview(QSize(1000, 1000));
-    QCOMPARE(good.width(), 1000);
+    // The pane's own picture, 500 px wide, is read; a good barcode gives no warning.
+    const QImage good = controller->renderPreview(QSize(500, 500));
+    QCOMPARE(good.width(), 500);
     QCOMPARE(controller->barcodeWarning(), QString());
 
     QSignalSpy warnings(controller.get(), &CardPrintPreviewController::barcodeWarningChanged);
     const int revision = controller->pdfRevision();
-    // The narrowest barcode the editor allows: too thin for a picture 1000 px wide.
+    // The narrowest barcode the editor allows: too thin for a picture 500 px wide.
     m_settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 1.0}});
     QTRY_VERIFY(controller->pdfRevision() > revision);
-    const QImage squeezed = controller->renderPreview(QSize(1000, 1000));
+    const QImage squeezed = controller->renderPreview(QSize(500, 500));
     QCOMPARE(controller->barcodeWarning(), kUnreadable);
     QCOMPARE(warnings.count(), 1);
     // The same answer from a picture the pane drew itself.
@@ -776,7 +776,7 @@ void TestCardPrintPreview::previewWarnsOfAnUnreadableBarcode()
     const int squeezedRevision = controller->pdfRevision();
     m_settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 4.0}});
     QTRY_VERIFY(controller->pdfRevision() > squeezedRevision);
-    controller->renderPreview(QSize(1000, 1000));
+    controller->renderPreview(QSize(500, 500));
     QCOMPARE(controller->barcodeWarning(), QString());
     QCOMPARE(warnings.count(), 2);
     QCOMPARE(controller->checkPreviewImage(good), QString());
