@@ -15,7 +15,10 @@ FocusScope {
     property real radius: 12
 
     readonly property real frameSide: Math.min(width, height) * 0.8
-    readonly property real displayScale: picker.displayScale(frameSide)
+    // Pixels of the view per source pixel: written out here (the same sum as
+    // PickImage.displayScale) so that it follows the picture and the zoom as well as the frame.
+    readonly property real displayScale: picker.hasImage
+        ? frameSide / Math.min(picker.imageSize.width, picker.imageSize.height) * picker.zoom : 0
 
     activeFocusOnTab: true
     clip: true

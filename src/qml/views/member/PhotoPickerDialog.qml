@@ -31,7 +31,7 @@ Dialog {
 
     modal: true
     focus: true
-    closePolicy: picker.picker.isUploading ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
+    closePolicy: picker.picker && picker.picker.isUploading ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
     anchors.centerIn: Overlay.overlay
     padding: 20
     title: "تغيير صورة العضو"
@@ -65,7 +65,7 @@ Dialog {
         LayoutMirroring.childrenInherit: true
         implicitWidth: 520
         focus: true
-        picker.waitsForHandOver: true
+        waitsForHandOver: true
         onCropped: bytes => dialog.cropped(bytes)
     }
 
