@@ -817,7 +817,8 @@ void TestMemberDetail::phonePhotoAndDecompressionBomb()
     QCOMPARE(picker->imageSize(), QSize(4000, 3000));
     QVERIFY(picker->previewImage().width() <= 2048);
     QQuickItem *shown = dialog->findChild<QQuickItem *>(QStringLiteral("cropPicture"));
-    QVERIFY(shown && shown->isVisible() && shown->width() > 0);
+    QVERIFY(shown);
+    QTRY_VERIFY(shown->isVisible() && shown->width() > 0);
     QQuickItem *approve = dialog->findChild<QQuickItem *>(QStringLiteral("cropApprove"));
     QTRY_VERIFY(approve && approve->isVisible() && approve->isEnabled());
     m_app.saveScreenshot(QStringLiteral("photo_picker_phone_photo"));
