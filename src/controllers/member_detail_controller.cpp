@@ -72,7 +72,7 @@ QString uploadFailureReason(const std::exception &failure)
         const QJsonValue detail = api->response()->data.toObject().value(QStringLiteral("detail"));
         if (detail.isArray()) {
             QStringList messages;
-            for (const QJsonValue &item : detail.toArray()) {
+            for (const auto &item : detail.toArray()) {
                 const QJsonValue message = item.toObject().value(QStringLiteral("msg"));
                 if (message.isString() && !message.toString().isEmpty())
                     messages << message.toString();

@@ -115,7 +115,7 @@ LoadedImage loadImage(const QString &path)
         loaded.error = QStringLiteral("not a regular file: %1").arg(path);
         return loaded;
     case RegularFile::Status::TooLarge:
-        loaded.error = QStringLiteral("file larger than %1 MiB: %2").arg(kMaxFileBytes / (1024 * 1024)).arg(path);
+        loaded.error = QStringLiteral("file larger than %1 MiB: %2").arg(kMaxFileBytes / (qint64{1024} * 1024)).arg(path);
         return loaded;
     case RegularFile::Status::CannotOpen:
     case RegularFile::Status::ReadFailed:
