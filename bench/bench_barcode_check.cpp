@@ -1,6 +1,7 @@
-// Cost of the barcode read-back that every print now pays before the job is sent (the card page
-// rendered at the layout's 600 dpi, its barcode region decoded with zbar), and of reading the
-// barcode from the preview pane's own 1000 px picture.
+// Cost of the barcode read-back that every print pays before the job is sent (the barcode's
+// region of the card rendered at the chosen printer's resolution, decoded with zbar; on a worker
+// thread), against rendering the whole page at that resolution, and of reading the barcode from
+// the preview pane's own 1000 px picture.
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
 #include "printing/barcode_check.h"
@@ -43,13 +44,17 @@ QByteArray cardPdf()
     return pdf;
 }
 
-void BM_verifyAt600Dpi(benchmark::State &state)
+// The printer's resolution in dots per inch: 300, 600 and 1200.
+void BM_verifyRegion(benchmark::State &state)
 {
     const QByteArray pdf = cardPdf();
+    const int dpi = int(state.range(0));
     for (auto _ : state)
-        verifyCardBarcode(pdf, PrintSettings{}, QStringLiteral("6221234567890"));
+        verifyCardBarcode(pdf, PrintSettings{}, QStringLiteral("6221234567890"), dpi);
+    const QImage region = renderBarcodeRegion(pdf, PrintSettings{}, dpi);
+    state.counters["region_px"] = double(region.width()) * region.height();
 }
-BENCHMARK(BM_verifyAt600Dpi)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_verifyRegion)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 void BM_renderAt600Dpi(benchmark::State &state)
 {

@@ -5,6 +5,7 @@
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
 #include "printing/photo_check.h"
+#include "printing/photo_decoder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,6 +106,18 @@ void BM_inspectPhoto(benchmark::State &state)
     }
 }
 BENCHMARK(BM_inspectPhoto)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+// The full decode a photo gets once when it arrives (on a worker, before the first card): the
+// JPEG read at an eighth of its size, every byte of its data decoded, the pixels thrown away.
+void BM_verifyPhoto(benchmark::State &state)
+{
+    const QByteArray photo = megabyteJpeg();
+    for (auto _ : state) {
+        const PhotoDecoder::Result verdict = PhotoDecoder::verify(photo);
+        benchmark::DoNotOptimize(verdict.failure);
+    }
+}
+BENCHMARK(BM_verifyPhoto)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 // The renderer as a process: start-up, font loading, generation and writing the file.
 void BM_cardToolProcess(benchmark::State &state)

@@ -11,6 +11,8 @@ pkg_check_modules(SERIALPORT REQUIRED IMPORTED_TARGET libserialport)
 pkg_check_modules(ZBAR REQUIRED IMPORTED_TARGET zbar)
 find_library(ZINT_LIBRARY NAMES zint REQUIRED)
 find_path(ZINT_INCLUDE_DIR NAMES zint.h REQUIRED)
+# libjpeg(-turbo) itself: photos are decoded with it where Qt's reader would hide a cut-off file.
+find_package(JPEG REQUIRED)
 
 # Only the server stand-in and the tests speak HTTP themselves and keep a database.
 if(TESSEL_BUILD_TESTS)

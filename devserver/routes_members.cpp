@@ -153,10 +153,11 @@ void uploadPhoto(ServerContext &ctx, const httplib::Request &req, httplib::Respo
                        QStringLiteral("value_error.image.incomplete"));
         else
             errors.add(QJsonArray{QStringLiteral("body"), QStringLiteral("photo")},
-                       QStringLiteral("الصورة المرفوعة أكبر من المسموح: %1 × %2 بكسل، والحد %3 بكسل لكل ضلع")
+                       QStringLiteral("الصورة المرفوعة أكبر من المسموح: %1 × %2 بكسل، والحد %3 بكسل لكل ضلع و%4 ميغابكسل")
                            .arg(inspection.storedSize.width())
                            .arg(inspection.storedSize.height())
-                           .arg(kMaxPhotoSidePx),
+                           .arg(kMaxPhotoSidePx)
+                           .arg(kMaxPhotoPixels / 1'000'000),
                        QStringLiteral("value_error.image.too_large"));
         errors.throwIfAny();
     }

@@ -2,16 +2,16 @@
 // negative, huge, infinite and NaN values, which a hand-edited settings store can hold) and
 // arbitrary texts. For every input:
 //  - the writer gives a PDF or throws CardPdfError with its Arabic message; nothing else;
-//  - with settings in the ranges the writer promises to draw (the card and every box from 0.1
-//    to 100 cm, positions within a metre, font sizes from 1 to 200 pt) and a number the
-//    barcode can carry, it gives a PDF;
-//  - the layout is measured only for sizes in those ranges (otherwise CardPdfError with the
+//  - with settings in the layout editor's ranges (checkLayoutRanges), every element with some
+//    part on the card and, when a barcode is drawn, a number of digits, it gives a PDF;
+//  - the layout is measured only for settings in those ranges (otherwise CardPdfError with the
 //    range problem), and then the placed texts never come out wider than their boxes, are never
 //    enlarged or mirrored, and the photo box is placed from the card's right edge.
 #include "printing/card_font.h"
 #include "printing/card_pdf_error.h"
 #include "printing/card_pdf_writer.h"
 #include "printing/asset_path.h"
+#include "printing/layout_validation.h"
 #include "support/fuzz_check.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -45,25 +45,9 @@ double nextLength(FuzzedDataProvider &input)
     }
 }
 
-bool within(double value, double low, double high)
-{
-    return value >= low && value <= high; // false for NaN
-}
-
 QString nextText(FuzzedDataProvider &input, size_t maxBytes)
 {
     return QString::fromUtf8(QByteArray::fromStdString(input.ConsumeRandomLengthString(maxBytes)));
-}
-
-bool printableAscii(const QString &text)
-{
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text) {
-        if (c.unicode() < 32 || c.unicode() > 126)
-            return false;
-    }
-    return true;
 }
 
 void checkLayout(const CardLayout &layout, const PrintSettings &s, const CardContent &content)
@@ -119,23 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider input(data, size);
     PrintSettings s;
-    bool sane = true;
-    for (double *boxSize : {&s.widthCm, &s.heightCm, &s.photoWidthCm, &s.photoHeightCm, &s.nameWidthCm, &s.groupWidthCm,
-                         &s.barcodeWidthCm, &s.barcodeHeightCm}) {
-        *boxSize = nextLength(input);
-        sane = sane && within(*boxSize, 0.1, 100);
-    }
-    for (double *position : {&s.photoTopCm, &s.photoRightCm, &s.nameTopCm, &s.nameLeftCm, &s.groupTopCm,
-                             &s.groupLeftCm, &s.renewalBottomCm, &s.renewalLeftCm, &s.barcodeBottomCm,
-                             &s.barcodeLeftCm}) {
-        *position = nextLength(input);
-        sane = sane && within(*position, -100, 100);
-    }
-    for (double *fontSize : {&s.nameFontSize, &s.groupFontSize, &s.renewalFontSize}) {
-        *fontSize = nextLength(input) * 10;
-        sane = sane && within(*fontSize, 1, 200);
-    }
-    s.dpi = input.ConsumeIntegral<int>();
+    for (double *length : {&s.widthCm, &s.heightCm, &s.photoWidthCm, &s.photoHeightCm, &s.nameWidthCm, &s.groupWidthCm,
+                           &s.barcodeWidthCm, &s.barcodeHeightCm, &s.photoTopCm, &s.photoRightCm, &s.nameTopCm,
+                           &s.nameLeftCm, &s.groupTopCm, &s.groupLeftCm, &s.renewalBottomCm, &s.renewalLeftCm,
+                           &s.barcodeBottomCm, &s.barcodeLeftCm})
+        *length = nextLength(input);
+    for (double *fontSize : {&s.nameFontSize, &s.groupFontSize, &s.renewalFontSize})
+        *fontSize = nextLength(input) * 2;
+    s.dpi = input.ConsumeBool() ? input.ConsumeIntegral<int>() : input.ConsumeIntegralInRange<int>(100, 1300);
     s.defaultLanguage = nextText(input, 4);
 
     CardContent content;
@@ -156,18 +131,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The layout is measured exactly when the writer would draw its sizes; nothing else reaches
     // Pango and cairo.
-    const QString rangeProblem = cardLayoutRangeProblem(s, content);
+    const LayoutRangeProblem rangeProblem = checkLayoutRanges(s);
+    bool onTheCard = false;
     try {
         const CardLayout layout = measureCardLayout(job);
-        FUZZ_CHECK(rangeProblem.isEmpty(), QStringLiteral("measured despite: %1").arg(rangeProblem));
+        FUZZ_CHECK(rangeProblem.ok(), QStringLiteral("measured despite: %1").arg(rangeProblem.message));
         checkLayout(layout, s, content);
+        onTheCard = cardElementOutsidePage(layout).isEmpty();
     } catch (const CardPdfError &error) {
-        FUZZ_CHECK(error.message() == rangeProblem, error.message());
+        FUZZ_CHECK(!rangeProblem.ok() && error.message().contains(rangeProblem.message), error.message());
     }
 
-    const bool acceptable = sane && (!content.drawBarcode || printableAscii(job.cardNumber));
+    const bool acceptable = rangeProblem.ok() && onTheCard
+        && (!content.drawBarcode || cardNumberPrintProblem(job.cardNumber).isEmpty());
     try {
         const QByteArray pdf = writeCardPdf(job);
+        FUZZ_CHECK(acceptable, QStringLiteral("drew a card it should have refused"));
         FUZZ_CHECK(pdf.startsWith("%PDF-") && pdf.contains("%%EOF"), QString::number(pdf.size()));
     } catch (const CardPdfError &error) {
         FUZZ_CHECK(!acceptable, QStringLiteral("acceptable settings refused: %1").arg(error.message()));

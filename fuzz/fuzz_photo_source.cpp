@@ -38,11 +38,10 @@ void checkInspection(const PhotoInspection &inspection)
     if (inspection.ok()) {
         FUZZ_CHECK(!inspection.format.isEmpty(), seen);
         FUZZ_CHECK(inspection.storedSize.isValid() && !inspection.storedSize.isEmpty(), seen);
-        FUZZ_CHECK(inspection.storedSize.width() <= kMaxPhotoSidePx && inspection.storedSize.height() <= kMaxPhotoSidePx,
-                   seen);
+        FUZZ_CHECK(!photoTooLarge(inspection.storedSize.width(), inspection.storedSize.height()), seen);
     }
     if (inspection.verdict == PhotoInspection::Verdict::TooLarge)
-        FUZZ_CHECK(std::max(inspection.storedSize.width(), inspection.storedSize.height()) > kMaxPhotoSidePx, seen);
+        FUZZ_CHECK(photoTooLarge(inspection.storedSize.width(), inspection.storedSize.height()), seen);
 }
 
 } // namespace
@@ -87,6 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                              .arg(photo->fullSize.height())
                              .arg(int(photo->orientation))
         + describe(inspection);
+    // Only the formats a camera and the crop produce reach a card.
+    FUZZ_CHECK(inspection.format == "jpeg" || inspection.format == "png", seen);
     QSizeF source;
     if (photo->isJpeg) {
         FUZZ_CHECK(inspection.embeddableJpeg && photo->jpegBytes == bytes, seen);

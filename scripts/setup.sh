@@ -31,6 +31,8 @@ PACKAGES=(
   libcairo2-dev libpango1.0-dev libfontconfig-dev libzint-dev
   # reading the card's barcode back before it is printed
   libzbar-dev
+  # decoding photos with libjpeg itself (a cut-off JPEG fails instead of printing grey)
+  libjpeg62-turbo-dev
   # serial card reader; ThreadSanitizer's runtime for its tests (scripts/test-tsan.sh)
   libserialport-dev libclang-rt-14-dev
   # server stand-in

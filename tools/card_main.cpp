@@ -8,6 +8,7 @@
 #include "printing/card_document.h"
 #include "printing/card_font.h"
 #include "printing/card_pdf_error.h"
+#include "printing/layout_file.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -81,7 +82,7 @@ int run(const QCoreApplication &app)
     const QCommandLineOption photoOption(QStringLiteral("photo"), QStringLiteral("The member's photo."), QStringLiteral("PHOTO"));
     const QCommandLineOption cardNumberOption(QStringLiteral("card-number"), QStringLiteral("Number encoded in the barcode."), QStringLiteral("NUMBER"));
     const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("PDF file to write."), QStringLiteral("OUT.pdf"));
-    const QCommandLineOption layoutOption(QStringLiteral("layout"), QStringLiteral("Stored layout object (defaults when absent)."), QStringLiteral("LAYOUT.json"));
+    const QCommandLineOption layoutOption(QStringLiteral("layout"), QStringLiteral("Layout file, as the layout editor exports it (defaults when absent)."), QStringLiteral("LAYOUT.json"));
     const QCommandLineOption languageOption(QStringLiteral("language"), QStringLiteral("Card language, en or ar (default: the layout's)."), QStringLiteral("en|ar"));
     const QCommandLineOption barcodeOption(QStringLiteral("barcode"), QStringLiteral("Draw the barcode."));
     const QCommandLineOption noBarcodeOption(QStringLiteral("no-barcode"), QStringLiteral("Do not draw the barcode."));
@@ -110,9 +111,15 @@ int run(const QCoreApplication &app)
     if (output.exists() && !output.isFile())
         throw ToolError{QStringLiteral("\"%1\" موجود وليس ملفًا عاديًا؛ اختر مسار ملف للبطاقة").arg(outputPath), 2};
 
+    // The layout is read as the program imports one: a regular file, its kinds, and every value
+    // within the layout editor's range, or nothing is drawn.
     PrintSettings settings;
-    if (parser.isSet(layoutOption))
-        settings = PrintSettings::fromJson(readJsonObject(parser.value(layoutOption), QStringLiteral("ملف التخطيط")));
+    if (parser.isSet(layoutOption)) {
+        const LayoutFileRead layout = readLayoutFile(parser.value(layoutOption));
+        if (!layout.settings)
+            throw ToolError{layout.error};
+        settings = *layout.settings;
+    }
     const CardPrintDataModel model = CardPrintDataModel::fromJson(
         readJsonObject(parser.value(printDataOption), QStringLiteral("ملف بيانات الطباعة")));
 

@@ -2,11 +2,11 @@
 
 #include "core/network/api_client.h"
 #include "core/utils/logging.h"
+#include "printing/photo_decoder.h"
 
-#include <QBuffer>
 #include <QCache>
 #include <QCoreApplication>
-#include <QImageReader>
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <deque>
 
@@ -24,8 +25,6 @@
 
 namespace {
 
-// A thumbnail is a small picture; anything this large on a side is not one and is not decoded.
-constexpr int kMaximumSide = 12000;
 // Room for some hundreds of round thumbnails at the sizes the screens draw them.
 constexpr qint64 kCacheBytes = qint64{32} * 1024 * 1024;
 
@@ -232,32 +231,38 @@ private:
             fail(QStringLiteral("HTTP %1, network error %2").arg(status).arg(int(reply->error())));
             return;
         }
-        const QImage image = decode(reply->readAll());
-        if (image.isNull()) {
-            fail(QStringLiteral("the answer is not a picture that can be read"));
-            return;
-        }
-        if (m_generation == cache().generation)
-            cache().images.insert(cacheKey(m_memberId, m_size), new QImage(image), image.sizeInBytes());
-        finish(image, {});
+        // Decoded and cut round on a worker: a long list of rows arriving together must not
+        // hold up the interface. The watcher goes with this response, and the result with it.
+        auto *decoding = new QFutureWatcher<DecodedThumbnail>(this);
+        QObject::connect(decoding, &QFutureWatcher<DecodedThumbnail>::finished, this, [this, decoding] {
+            decoding->deleteLater();
+            const DecodedThumbnail decoded = decoding->result();
+            if (decoded.image.isNull()) {
+                fail(QStringLiteral("the answer is not a picture that can be read (%1)").arg(decoded.error));
+                return;
+            }
+            if (m_generation == cache().generation)
+                cache().images.insert(cacheKey(m_memberId, m_size), new QImage(decoded.image), decoded.image.sizeInBytes());
+            finish(decoded.image, {});
+        });
+        decoding->setFuture(QtConcurrent::run(&decode, reply->readAll(), m_size));
     }
 
-    [[nodiscard]] QImage decode(QByteArray bytes) const
+    struct DecodedThumbnail
     {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        reader.setAutoTransform(true);
-        const QSize full = reader.size();
-        if (!full.isValid() || full.isEmpty() || full.width() > kMaximumSide || full.height() > kMaximumSide)
-            return {};
-        // Decoded no larger than the circle needs (JPEG decodes straight to the smaller size).
-        if (m_size.isValid() && !m_size.isEmpty()) {
-            const double scale = std::max(double(m_size.width()) / full.width(), double(m_size.height()) / full.height());
-            if (scale < 1)
-                reader.setScaledSize(QSize(int(std::ceil(full.width() * scale)), int(std::ceil(full.height() * scale))));
-        }
-        return MemberThumbnailProvider::roundImage(reader.read(), m_size);
+        QImage image;
+        QString error;
+    };
+
+    // JPEG and PNG only, whatever other image plugin would read the bytes, held to the photo
+    // limits from the header, and decoded no larger than the circle needs (a JPEG straight at
+    // a fraction of its size).
+    static DecodedThumbnail decode(const QByteArray &bytes, QSize size)
+    {
+        const PhotoDecoder::Result decoded = PhotoDecoder::decode(bytes, PhotoDecoder::Formats::JpegAndPng, size);
+        if (!decoded.ok())
+            return {{}, decoded.error};
+        return {MemberThumbnailProvider::roundImage(decoded.image, size), {}};
     }
 
     [[nodiscard]] QImage transparent() const

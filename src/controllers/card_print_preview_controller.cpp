@@ -10,15 +10,19 @@
 #include "printing/barcode_check.h"
 #include "printing/card_pdf_error.h"
 #include "printing/card_pdf_file.h"
+#include "printing/card_pdf_writer.h"
 #include "printing/card_print_job.h"
 #include "printing/card_printer.h"
+#include "printing/photo_source.h"
 
 #include <QBuffer>
+#include <QCoroFuture>
 #include <QFileInfo>
 #include <QPdfDocument>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -50,9 +54,34 @@ PrintSettingsController &registeredPrintSettings()
 // The print dialog for the admin, tied to the window the page is in (and blocking it alone).
 CardPrintPreviewController::JobSender dialogSender(QWindow *window)
 {
-    return [owner = QPointer<QWindow>(window)](QByteArray pdf, QString jobName, QSizeF pageSizePt) {
-        return printCardWithDialog(std::move(pdf), std::move(jobName), pageSizePt, owner.data());
+    return [owner = QPointer<QWindow>(window)](QByteArray pdf, QString jobName, QSizeF pageSizePt,
+                                               CardReadBack readBack) {
+        return printCardWithDialog(std::move(pdf), std::move(jobName), pageSizePt, owner.data(), std::move(readBack));
     };
+}
+
+// The barcode read back from the document at the resolution of the printer chosen for it: a card
+// the door scanner cannot read is a wasted card. Nothing to read when `cardNumber` is "".
+CardReadBack barcodeReadBack(QByteArray pdf, PrintSettings layout, QString cardNumber)
+{
+    if (cardNumber.isEmpty())
+        return {};
+    return [pdf = std::move(pdf), layout = std::move(layout), cardNumber = std::move(cardNumber)](int printerDpi) {
+        return verifyCardBarcodeAsync(pdf, layout, cardNumber, printerDpi);
+    };
+}
+
+// A photo checked whole, away from the interface thread: "" when it is a whole JPEG or PNG that
+// can go on a card, else why not. The verdict is kept with the bytes (PhotoSource), so the card
+// drawn from them later does not decode them again.
+QString checkPhoto(const QByteArray &bytes)
+{
+    try {
+        (void)PhotoSource::fromBytes(bytes);
+    } catch (const CardPdfError &error) {
+        return error.message();
+    }
+    return {};
 }
 
 } // namespace
@@ -451,8 +480,15 @@ QCoro::Task<void> CardPrintPreviewController::loadPhoto()
         qCDebug(lcPrint).noquote() << "[CardPrint] Response type: "
                 + (response.bytes.isEmpty() ? QStringLiteral("null") : QStringLiteral("bytes"));
         if (!response.bytes.isEmpty()) {
-            photo = response.bytes;
-            qCDebug(lcPrint).noquote() << QStringLiteral("[CardPrint] Photo size: %1 bytes").arg(photo->size());
+            qCDebug(lcPrint).noquote() << QStringLiteral("[CardPrint] Photo size: %1 bytes").arg(response.bytes.size());
+            // Decoded whole once, now, on a worker: a photo that is no JPEG or PNG, or one whose
+            // data stops early, is no photo for a card, and the page shows its photo failure
+            // rather than a card with a grey half.
+            const QString refusal = co_await QtConcurrent::run(&checkPhoto, response.bytes);
+            if (refusal.isEmpty())
+                photo = response.bytes;
+            else
+                qCInfo(lcPrint).noquote() << "[CardPrint] photo refused: " + refusal;
         }
     } catch (const std::exception &e) {
         // The request's address carries no token; the failure's text is the transport's own.
@@ -485,6 +521,11 @@ QCoro::Task<QByteArray> CardPrintPreviewController::generatePdf()
 {
     if (!m_photoData)
         co_return QByteArray();
+    // Checked before the stars are taken out: "4100****56" without them is 410056, another card.
+    if (m_showBarcode && m_selectedCardNumber) {
+        if (const QString problem = cardNumberPrintProblem(*m_selectedCardNumber); !problem.isEmpty())
+            throw CardPdfError(problem);
+    }
     QString cardNumber = cleanCardNumber();
     CardPrintData data = buildPrintData();
     QStringList names = selectedNames();
@@ -512,11 +553,8 @@ QCoro::Task<void> CardPrintPreviewController::printCard(QWindow *window)
     const JobSender send = m_jobSender ? m_jobSender : dialogSender(window);
     try {
         const QByteArray pdf = co_await generatePdf();
-        // Read back at the printer's resolution before anything is sent: a card whose barcode
-        // the door scanner cannot read is a wasted card.
-        if (checkBarcode)
-            verifyCardBarcode(pdf, layout, cardNumber);
-        co_await send(pdf, jobName, cardPageSizePt(layout));
+        co_await send(pdf, jobName, cardPageSizePt(layout),
+                      barcodeReadBack(pdf, layout, checkBarcode ? cardNumber : QString()));
     } catch (const std::exception &e) {
         qCWarning(lcPrint).noquote() << "[CardPrint] print failed: " + QString::fromUtf8(e.what());
         ToastCenter::instance().failure(QStringLiteral("خطأ"), ErrorHandler::handle(e));
@@ -657,9 +695,8 @@ QCoro::Task<void> CardPrintPreviewController::printPreviewDocument(QWindow *wind
     const QString barcodeNumber = m_pdfBarcodeNumber;
     const JobSender send = m_jobSender ? m_jobSender : dialogSender(window);
     try {
-        if (!barcodeNumber.isEmpty())
-            verifyCardBarcode(pdf, layout, barcodeNumber);
-        co_await send(pdf, QString::fromLatin1(kPreviewJobName), cardPageSizePt(layout));
+        co_await send(pdf, QString::fromLatin1(kPreviewJobName), cardPageSizePt(layout),
+                      barcodeReadBack(pdf, layout, barcodeNumber));
     } catch (const std::exception &e) {
         qCWarning(lcPrint).noquote() << "[CardPrint] preview print failed: " + QString::fromUtf8(e.what());
         ToastCenter::instance().failure(QStringLiteral("خطأ"), ErrorHandler::handle(e));

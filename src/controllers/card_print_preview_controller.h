@@ -4,6 +4,7 @@
 #include "controllers/name_part_list_model.h"
 #include "data/models/card_print_data_model.h"
 #include "data/models/print_settings_model.h"
+#include "printing/card_printer.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -122,7 +123,10 @@ class CardPrintPreviewController : public Controller
 
 public:
     // Sends a finished card to a printer: the print dialog for the admin, a fixed queue in tests.
-    using JobSender = std::function<QCoro::Task<void>(QByteArray pdf, QString jobName, QSizeF pageSizePt)>;
+    // Once the printer is known, and before anything is sent to it, the sender runs `readBack`
+    // with that printer's resolution; it throws to refuse the card (its barcode would not scan).
+    using JobSender =
+        std::function<QCoro::Task<void>(QByteArray pdf, QString jobName, QSizeF pageSizePt, CardReadBack readBack)>;
 
     static constexpr std::chrono::milliseconds kPhotoReceiveTimeout{30000};
     // The job name of a print from the preview pane's own action (the title bar's is the member's).
@@ -217,12 +221,14 @@ public:
     // What one print needs; call only while the photo is there.
     [[nodiscard]] CardPrintData buildPrintData() const;
 
-    // The card document of the current choices; empty without a photo. Throws CardPdfError.
+    // The card document of the current choices; empty without a photo. Throws CardPdfError, also
+    // when the barcode is on and the selected card's number is not all digits (a number masked
+    // with "*" would otherwise print, stripped of its stars, as another card's number).
     QCoro::Task<QByteArray> generatePdf();
 
-    // Generates the card, reads its barcode back and hands it to the printer. Does nothing
-    // without a photo. Every failure, an unreadable barcode included, is shown as the toast
-    // "خطأ" and nothing is sent.
+    // Generates the card and hands it to the printer, once its barcode has read back at the
+    // chosen printer's resolution. Does nothing without a photo. Every failure, an unreadable
+    // barcode included, is shown as the toast "خطأ" and nothing is sent.
     // The print dialog is window-modal to `window` (the page's own; the whole program is blocked
     // when there is none).
     QCoro::Task<void> printCard(QWindow *window = nullptr);

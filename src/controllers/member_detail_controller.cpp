@@ -5,13 +5,19 @@
 #include "controllers/add_card_controller.h"
 #include "controllers/card_controller.h"
 #include "core/network/api_client.h"
+#include "core/network/api_exception.h"
+#include "core/utils/error_handler.h"
 #include "core/utils/date_format.h"
 #include "core/utils/json_reader.h"
 #include "core/utils/logging.h"
 
-#include <QBuffer>
+#include "printing/photo_decoder.h"
+
+#include <QCoroFuture>
 #include <QDateTime>
-#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QQmlEngine>
 #include <QUrlQuery>
 
@@ -44,20 +50,38 @@ QUrl stampedThumbnail(const ApiClient &api, qint64 memberId, const QString &toke
     return url;
 }
 
-// A thumbnail larger than this on a side is no thumbnail and is not decoded.
-constexpr int kMaxThumbnailSide = 12000;
+// What the photo frame (80 x 100 logical pixels) needs at most, on a screen of up to four device
+// pixels to one: a larger photo is decoded straight at a fraction of its size.
+constexpr QSize kFramePixels(320, 400);
 
-QImage readThumbnail(QByteArray bytes)
+// The server's photo as the frame shows it: JPEG or PNG only, whatever other image plugin would
+// read the bytes, held to the photo limits from its header, upright.
+QImage readThumbnail(const QByteArray &bytes)
 {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    // The server may keep a camera's orientation in the file instead of turning the pixels.
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || size.width() > kMaxThumbnailSide || size.height() > kMaxThumbnailSide)
-        return {};
-    return reader.read();
+    const PhotoDecoder::Result decoded = PhotoDecoder::decode(bytes, PhotoDecoder::Formats::JpegAndPng, kFramePixels);
+    if (!decoded.ok())
+        qCInfo(lcMembers) << "member photo not shown:" << decoded.error;
+    return decoded.image;
+}
+
+// Why an upload was refused, as the server put it: its "detail" text, or the messages of a
+// validation answer ([{"loc": ..., "msg": ...}]); otherwise the client's message for the failure.
+QString uploadFailureReason(const std::exception &failure)
+{
+    if (const auto *api = dynamic_cast<const ApiException *>(&failure); api && api->response()) {
+        const QJsonValue detail = api->response()->data.toObject().value(QStringLiteral("detail"));
+        if (detail.isArray()) {
+            QStringList messages;
+            for (const auto &item : detail.toArray()) {
+                const QJsonValue message = item.toObject().value(QStringLiteral("msg"));
+                if (message.isString() && !message.toString().isEmpty())
+                    messages << message.toString();
+            }
+            if (!messages.isEmpty())
+                return messages.join(QStringLiteral("؛ "));
+        }
+    }
+    return ErrorHandler::handle(failure);
 }
 
 CardController *registeredCards()
@@ -217,7 +241,8 @@ QCoro::Task<void> MemberDetailController::loadPhoto(QUrl url, qint64 memberId)
         // that masks the token in the address.
         const ApiResponse response = co_await api.client().get(QStringLiteral("/users/%1/photo").arg(memberId),
                                                                QUrlQuery(url));
-        photo = readThumbnail(response.bytes);
+        // Decoded on a worker: the interface keeps answering while a large photo is read.
+        photo = co_await QtConcurrent::run(&readThumbnail, response.bytes);
         if (photo.isNull())
             qCInfo(lcMembers) << "the photo of member" << memberId << "is not a picture that can be read";
     } catch (const std::exception &e) {
@@ -471,18 +496,26 @@ QCoro::Task<bool> MemberDetailController::uploadPhoto(QByteArray bytes)
 
     setIsUploadingPhoto(true);
     bool succeeded = false;
+    QString reason;
     try {
         // PNG bytes under a ".jpg" name: the server takes the name as given and reads the image
         // itself.
-        succeeded = co_await api.uploadPhoto(memberId, std::move(bytes), QStringLiteral("photo_%1.jpg").arg(memberId));
+        const ApiResponse response =
+            co_await api.postPhoto(memberId, std::move(bytes), QStringLiteral("photo_%1.jpg").arg(memberId));
+        succeeded = response.statusCode == 200;
+        if (!succeeded)
+            reason = QStringLiteral("حدث خطأ (%1).").arg(response.statusCode);
     } catch (const std::exception &e) {
         qCInfo(lcMembers) << "photo upload of member" << memberId << "failed:" << e.what();
+        reason = uploadFailureReason(e);
     }
     if (self && self->isShown(generation))
         self->setIsUploadingPhoto(false);
 
     if (!succeeded) {
-        ToastCenter::instance().show(kFailed, QStringLiteral("فشل رفع الصورة"), ToastCenter::Kind::Failure);
+        // The server's reason (too large, not a picture, no permission) tells the admin what to
+        // change before approving again.
+        ToastCenter::instance().show(kFailed, QStringLiteral("فشل رفع الصورة: ") + reason, ToastCenter::Kind::Failure);
         co_return false;
     }
     if (self) {

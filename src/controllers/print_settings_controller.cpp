@@ -105,12 +105,27 @@ void PrintSettingsController::_loadSettings()
     setPreviewLanguage(m_settings.defaultLanguage);
 }
 
-void PrintSettingsController::_saveSettings()
+bool PrintSettingsController::_saveSettings()
 {
     SettingsStore &store = SettingsStore::instance();
     store.setText(QString::fromLatin1(kSettingsKey), QString::fromUtf8(m_settings.toJsonText()));
-    if (!store.isWritable())
-        qCWarning(lcPrint) << "print settings could not be stored; the change stays in memory";
+    // A slider drag stores every step but writes the store out once, when the drag ends: a write
+    // is a file rewrite (a registry flush on Windows) of some milliseconds each.
+    if (m_changeDepth > 0)
+        return true;
+    return _writeOutSettings();
+}
+
+bool PrintSettingsController::_writeOutSettings()
+{
+    if (SettingsStore::instance().syncChecked())
+        return true;
+    // Said at once, in red: otherwise the layout looks stored and is gone after a restart.
+    qCWarning(lcPrint) << "print settings could not be stored; the change stays in memory until the program ends";
+    ToastCenter::instance().failure(QStringLiteral("خطأ"),
+                                    QStringLiteral("تعذّر حفظ إعدادات الطباعة في ملف الإعدادات؛ التغيير مطبّق "
+                                                   "حتى إغلاق البرنامج فقط"));
+    return false;
 }
 
 void PrintSettingsController::_loadFonts()
@@ -217,9 +232,12 @@ void PrintSettingsController::endChange()
 {
     if (m_changeDepth == 0 || --m_changeDepth > 0)
         return;
-    if (m_changeStart && *m_changeStart != currentUndoStep())
+    const bool changed = m_changeStart && *m_changeStart != currentUndoStep();
+    if (changed)
         pushUndoStep(*m_changeStart);
     m_changeStart.reset();
+    if (changed)
+        _writeOutSettings();
 }
 
 void PrintSettingsController::undo()
@@ -247,7 +265,11 @@ void PrintSettingsController::undo()
 
 void PrintSettingsController::clearUndoHistory()
 {
-    m_changeDepth = 0;
+    // A drag whose end never came has stored its steps; they are written out now.
+    if (m_changeDepth > 0) {
+        m_changeDepth = 0;
+        _writeOutSettings();
+    }
     m_changeStart.reset();
     if (m_undoSteps.isEmpty())
         return;
@@ -293,8 +315,11 @@ bool PrintSettingsController::importLayout(const QUrl &file)
     // As when the stored layout is loaded: the card language is the layout's.
     setPreviewLanguage(read.settings->defaultLanguage);
     setSettings(*read.settings);
-    _saveSettings();
+    const bool stored = _saveSettings();
     recordUndoStep(before);
+    // A store that could not be written has said so in red; no green toast contradicts it.
+    if (!stored)
+        return false;
     ToastCenter::instance().success(QStringLiteral("تم"), QStringLiteral("تم استيراد إعدادات الطباعة من الملف"));
     return true;
 }

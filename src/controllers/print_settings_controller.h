@@ -69,8 +69,10 @@ public:
     // one with the reason on failure.
     Q_INVOKABLE bool exportLayout(const QUrl &file);
     // Loads a layout file as the current layout (one undo step) and stores it; the card language
-    // becomes the file's. A file that does not load as a layout changes nothing and its reason
-    // goes to a red toast.
+    // becomes the file's. A file that does not load as a layout (a value outside the editor's
+    // range for it included) changes nothing and its reason goes to a red toast. A store that
+    // cannot be written is said in red too, and the imported layout then lasts until the program
+    // ends. True when imported and stored.
     Q_INVOKABLE bool importLayout(const QUrl &file);
 
     // The card as a one-page PDF from the current layout and language. Throws CardPdfError.
@@ -97,7 +99,10 @@ private:
     friend class TestCardTexts;
 
     void _loadSettings();
-    void _saveSettings();
+    // Stores the current layout; false (and a red toast) when the store could not be written.
+    bool _saveSettings();
+    // Writes the store out and checks that it worked; a failure is said with a red toast.
+    bool _writeOutSettings();
     void _loadFonts();
 
     [[nodiscard]] static QString _buildGroupId(const CardPrintData &printData, const QString &lang,

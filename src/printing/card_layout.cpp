@@ -1,7 +1,6 @@
 #include "printing/card_layout.h"
 
 #include <algorithm>
-#include <vector>
 
 QRectF rectCmToPt(const QRectF &cm)
 {
@@ -103,42 +102,23 @@ CardLayout layoutCard(const PrintSettings &s, const CardContent &content, const 
     return layout;
 }
 
-QString cardLayoutRangeProblem(const PrintSettings &s, const CardContent &content)
+QString cardElementOutsidePage(const CardLayout &layout)
 {
-    struct Size
-    {
-        const char *name;
-        double value;
-        bool isFont;
-    };
-    std::vector<Size> sizes{{"عرض الكرت", s.widthCm, false},
-                            {"ارتفاع الكرت", s.heightCm, false},
-                            {"عرض الصورة", s.photoWidthCm, false},
-                            {"ارتفاع الصورة", s.photoHeightCm, false},
-                            {"عرض الاسم", s.nameWidthCm, false},
-                            {"حجم خط الاسم", s.nameFontSize, true}};
-    if (!content.groupId.isEmpty()) {
-        sizes.push_back({"عرض رقم العضوية", s.groupWidthCm, false});
-        sizes.push_back({"حجم خط رقم العضوية", s.groupFontSize, true});
+    const QRectF page(QPointF(0, 0), layout.pageSizePt);
+    // intersects() is false for a box that only touches the page's edge: nothing of it shows.
+    const auto outside = [&](const QRectF &box) { return !box.normalized().intersects(page); };
+    for (const CardTextBox &line : layout.nameLines) {
+        if (outside(line.box))
+            return QStringLiteral("الاسم");
     }
-    if (!content.renewal.isEmpty())
-        sizes.push_back({"حجم خط تاريخ التجديد", s.renewalFontSize, true});
-    if (content.drawBarcode) {
-        sizes.push_back({"عرض الباركود", s.barcodeWidthCm, false});
-        sizes.push_back({"ارتفاع الباركود", s.barcodeHeightCm, false});
-    }
-    for (const Size &size : sizes) {
-        const double low = size.isFont ? kMinCardFontPt : kMinCardBoxCm;
-        const double high = size.isFont ? kMaxCardFontPt : kMaxCardBoxCm;
-        // Written so that NaN is out of range too.
-        if (size.value >= low && size.value <= high)
-            continue;
-        const QString unit = size.isFont ? QStringLiteral("نقطة") : QStringLiteral("سم");
-        return QStringLiteral("لا يمكن رسم البطاقة: %1 في إعدادات الطباعة %2 %3، والمسموح من %4 إلى %5 %3. "
-                              "عدّل القيمة في إعدادات الطباعة")
-            .arg(QString::fromUtf8(size.name), QString::number(size.value, 'g', 6), unit, QString::number(low),
-                 QString::number(high));
-    }
+    if (layout.groupLine && outside(layout.groupLine->box))
+        return QStringLiteral("رقم العضوية");
+    if (layout.renewalLine && outside(layout.renewalLine->box))
+        return QStringLiteral("تاريخ التجديد");
+    if (outside(layout.photoBox))
+        return QStringLiteral("الصورة");
+    if (layout.barcodeBox && outside(*layout.barcodeBox))
+        return QStringLiteral("الباركود");
     return {};
 }
 

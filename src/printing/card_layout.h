@@ -66,17 +66,10 @@ struct CardContent
 [[nodiscard]] CardLayout layoutCard(const PrintSettings &settings, const CardContent &content,
                                     const CardTextMeasure &measure);
 
-// Sizes a card can be drawn with: a page or an element's box from 0.1 to 100 cm, a font size from 1
-// to 200 points. The editor keeps to narrower ranges; a layout stored with values outside these
-// stays stored as it is, but no card is drawn from it.
-inline constexpr double kMinCardBoxCm = 0.1;
-inline constexpr double kMaxCardBoxCm = 100.0;
-inline constexpr double kMinCardFontPt = 1.0;
-inline constexpr double kMaxCardFontPt = 200.0;
-
-// The first size of `settings` outside those ranges among the page and the elements `content`
-// draws, as an Arabic sentence for the admin; empty when every size can be drawn.
-[[nodiscard]] QString cardLayoutRangeProblem(const PrintSettings &settings, const CardContent &content);
+// The first element of `layout` with no part on its page, named as the admin knows it ("الاسم",
+// "الصورة", ...); empty when every element drawn has some part on the card. Such an element is a
+// layout mistake (a position beyond the card's edge), not a card to print without it.
+[[nodiscard]] QString cardElementOutsidePage(const CardLayout &layout);
 
 // Where an image of `imageSize` goes so that it covers `box`: scaled uniformly by the smallest
 // factor at which both sides reach the box, centred on it (the overflow is clipped by the writer).

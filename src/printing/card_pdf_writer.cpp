@@ -4,6 +4,7 @@
 #include "printing/card_font.h"
 #include "printing/card_pdf_error.h"
 #include "printing/code128.h"
+#include "printing/layout_validation.h"
 #include "printing/photo_source.h"
 
 
@@ -249,14 +250,35 @@ QString cairoFailure(cairo_status_t status)
     return QStringLiteral("تعذّر إنشاء ملف البطاقة (PDF): %1").arg(QString::fromUtf8(cairo_status_to_string(status)));
 }
 
+// Pango and cairo are only ever asked for sizes the editor can set: a negative size is an
+// assertion inside Pango, a huge one an error path inside cairo, and a huge page a huge picture
+// wherever the card is shown or read back.
+void refuseOutOfRange(const PrintSettings &settings)
+{
+    if (const LayoutRangeProblem problem = checkLayoutRanges(settings); !problem.ok())
+        throw CardPdfError(QStringLiteral("لا يمكن رسم البطاقة: %1. عدّل القيمة في إعدادات الطباعة").arg(problem.message));
+}
+
 } // namespace
+
+QString cardNumberPrintProblem(const QString &cardNumber)
+{
+    if (cardNumber.isEmpty())
+        return QStringLiteral("لا يوجد رقم بطاقة لترميزه في الباركود");
+    for (const QChar c : cardNumber) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            // Kept left to right inside the sentence, as it is printed.
+            return QStringLiteral("لا يمكن طباعة الكرت: رقمه \u202A%1\u202C ليس أرقامًا فقط (0-9)، وباركود Code 128 "
+                                  "لا يُطبع إلا برقم الكرت الصحيح كاملًا")
+                .arg(cardNumber);
+        }
+    }
+    return {};
+}
 
 CardLayout measureCardLayout(const CardPdfJob &job)
 {
-    // Pango and cairo are only ever asked for sizes the writer would draw: a negative size is an
-    // assertion inside Pango, a huge one an error path inside cairo.
-    if (const QString problem = cardLayoutRangeProblem(job.settings, job.content); !problem.isEmpty())
-        throw CardPdfError(problem);
+    refuseOutOfRange(job.settings);
     TextFaces faces(job);
     return layoutCard(job.settings, job.content, faces.measure());
 }
@@ -264,14 +286,19 @@ CardLayout measureCardLayout(const CardPdfJob &job)
 QByteArray writeCardPdf(const CardPdfJob &job)
 {
     // Everything that can fail on bad input fails here, before a page exists.
-    if (const QString problem = cardLayoutRangeProblem(job.settings, job.content); !problem.isEmpty())
-        throw CardPdfError(problem);
+    refuseOutOfRange(job.settings);
+    if (job.content.drawBarcode) {
+        if (const QString problem = cardNumberPrintProblem(job.cardNumber); !problem.isEmpty())
+            throw CardPdfError(problem);
+    }
     const std::vector<bool> modules = job.content.drawBarcode ? encodeCode128(job.cardNumber) : std::vector<bool>{};
     const std::shared_ptr<const PhotoSource> photo = PhotoSource::fromBytes(job.photoBytes);
     TextFaces faces(job);
     const CardLayout layout = layoutCard(job.settings, job.content, faces.measure());
-    if (!(layout.pageSizePt.width() > 0) || !(layout.pageSizePt.height() > 0))
-        throw CardPdfError(QStringLiteral("مقاس البطاقة في إعدادات الطباعة غير صالح"));
+    if (const QString element = cardElementOutsidePage(layout); !element.isEmpty()) {
+        throw CardPdfError(QStringLiteral("لا يمكن رسم البطاقة: %1 يقع كله خارج الكرت. عدّل موضعه في إعدادات الطباعة")
+                               .arg(element));
+    }
 
     QByteArray bytes;
     // The embedded photo is most of the document; growing the buffer step by step would copy it again and again.

@@ -24,9 +24,17 @@ struct CardPdfJob
 
 // Draws one card as a one-page PDF whose page is exactly the card: cairo for the page, Pango for
 // the text, the photo embedded as sent when it is a JPEG. Throws CardPdfError (Arabic) on any
-// failure, before anything is returned; there is never a partial document.
+// failure, before anything is returned; there is never a partial document. Refused before
+// anything is drawn: a layout with a value outside the editor's range for it
+// (checkLayoutRanges), an element with no part on the card, and a barcode of a number that is
+// not all digits (cardNumberPrintProblem).
 [[nodiscard]] QByteArray writeCardPdf(const CardPdfJob &job);
 
 // The layout the writer would draw for `job`, with the texts measured in the job's fonts. Throws
-// CardPdfError, as the writer does, for sizes outside the ranges it draws.
+// CardPdfError, as the writer does, for a layout outside the editor's ranges.
 [[nodiscard]] CardLayout measureCardLayout(const CardPdfJob &job);
+
+// Why `cardNumber` cannot go into a card's barcode, in Arabic; empty when it can. Card numbers
+// are digits (the reader's and the add dialog's alike): anything else is a number masked for
+// display ("4100****56") or damaged on its way, and printed it would be another card's number.
+[[nodiscard]] QString cardNumberPrintProblem(const QString &cardNumber);

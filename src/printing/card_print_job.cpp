@@ -7,10 +7,12 @@
 #include "printing/card_printer.h"
 
 #include <QBuffer>
+#include <QCoroFuture>
 #include <QPdfDocument>
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -130,15 +132,65 @@ QStringList decodeCardPicture(const QImage &page, const PrintSettings &settings)
     return BarcodeCheck::decodeBarcodes(page.copy(region));
 }
 
-void verifyCardBarcode(const QByteArray &pdf, const PrintSettings &settings, const QString &cardNumber)
+double readBackDpi(const QSizeF &regionPt, int printerDpi)
 {
-    const QStringList decoded = decodeCardPicture(renderCardPage(pdf, settings.dpi), settings);
+    double dpi = std::clamp(printerDpi, kMinDpi, kMaxDpi);
+    const double pixels = regionPt.width() * regionPt.height() * (dpi / 72.0) * (dpi / 72.0);
+    if (pixels > double(kMaxReadBackPixels))
+        dpi *= std::sqrt(double(kMaxReadBackPixels) / pixels);
+    return dpi;
+}
+
+QImage renderBarcodeRegion(const QByteArray &pdf, const PrintSettings &settings, int printerDpi)
+{
+    LoadedCard card;
+    loadCard(card, pdf);
+    const QRectF regionPt = cardBarcodeRegionPt(settings);
+    if (regionPt.isEmpty())
+        return {};
+    const double scale = readBackDpi(regionPt.size(), printerDpi) / 72.0;
+    // The whole page at that scale is only a frame of reference: the renderer is asked for the
+    // region's pixels alone.
+    const QSizeF pagePt = card.document.pagePointSize(0);
+    const QSize pagePixels = pixelsOf(pagePt, scale);
+    const QRect region = QRectF(regionPt.topLeft() * scale, regionPt.size() * scale).toAlignedRect()
+        & QRect(QPoint(0, 0), pagePixels);
+    if (region.isEmpty())
+        return {};
+    QPdfDocumentRenderOptions options = printerDots();
+    options.setScaledSize(pagePixels);
+    options.setScaledClipRect(region);
+    QImage image = card.document.render(0, region.size(), options);
+    if (image.isNull())
+        throw CardPdfError(QStringLiteral("تعذّر تجهيز صفحة البطاقة"));
+    return image;
+}
+
+void verifyCardBarcode(const QByteArray &pdf, const PrintSettings &settings, const QString &cardNumber, int printerDpi)
+{
+    const QStringList decoded = BarcodeCheck::decodeBarcodes(renderBarcodeRegion(pdf, settings, printerDpi));
     if (BarcodeCheck::readsAs(decoded, cardNumber))
         return;
     // The decoded texts are the card's own number or fragments of it: no secret.
-    qCWarning(lcPrint).noquote() << "[CardPrint] barcode does not read back at" << settings.dpi << "dpi; read:"
+    qCWarning(lcPrint).noquote() << "[CardPrint] barcode does not read back at" << printerDpi << "dpi; read:"
                                  << (decoded.isEmpty() ? QStringLiteral("nothing") : decoded.join(QStringLiteral(", ")));
     throw CardPdfError(BarcodeCheck::unreadableMessage());
+}
+
+QCoro::Task<void> verifyCardBarcodeAsync(QByteArray pdf, PrintSettings settings, QString cardNumber, int printerDpi)
+{
+    // The worker hands back the refusal's text rather than throwing across threads.
+    const QString refusal = co_await QtConcurrent::run([pdf = std::move(pdf), settings = std::move(settings),
+                                                        cardNumber = std::move(cardNumber), printerDpi]() -> QString {
+        try {
+            verifyCardBarcode(pdf, settings, cardNumber, printerDpi);
+        } catch (const CardPdfError &error) {
+            return error.message();
+        }
+        return {};
+    });
+    if (!refusal.isEmpty())
+        throw CardPdfError(refusal);
 }
 
 void prepareCardPrinter(QPrinter &printer, const QString &jobName, const QSizeF &pageSizePt)
@@ -164,8 +216,15 @@ void printCardOnPrinter(const QString &printerName, const QByteArray &pdf, const
     qCDebug(lcPrint) << "print job handed to" << printerName << jobName;
 }
 
-QCoro::Task<void> printCardOnPrinterTask(QString printerName, QByteArray pdf, QString jobName, QSizeF pageSizePt)
+QCoro::Task<void> printCardOnPrinterTask(QString printerName, QByteArray pdf, QString jobName, QSizeF pageSizePt,
+                                         CardReadBack readBack)
 {
+    if (readBack) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName(printerName);
+        if (!printer.isValid() || printer.printerName() != printerName)
+            throw CardPdfError(QStringLiteral("الطابعة غير موجودة: %1").arg(printerName));
+        co_await readBack(printer.resolution());
+    }
     printCardOnPrinter(printerName, pdf, jobName, pageSizePt);
-    co_return;
 }

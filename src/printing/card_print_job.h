@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/print_settings_model.h"
+#include "printing/card_printer.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -21,8 +22,7 @@ class QPrinter;
 [[nodiscard]] QSizeF cardPageSizePt(const PrintSettings &settings);
 
 // The first page of `pdf` at `dpi` pixels per inch, drawn in whole dots as a printer lays them.
-// Throws CardPdfError when the document cannot be read. The resolution is kept to 72..2400 so a
-// damaged stored layout cannot ask for a picture of gigabytes.
+// Throws CardPdfError when the document cannot be read. The resolution is kept to 72..2400.
 [[nodiscard]] QImage renderCardPage(const QByteArray &pdf, int dpi);
 
 // The part of the card a scanner looks at: the barcode's box with half a centimetre around it
@@ -34,10 +34,27 @@ class QPrinter;
 // region of `settings`: the rest of the card cannot hold the barcode and costs time to scan.
 [[nodiscard]] QStringList decodeCardPicture(const QImage &page, const PrintSettings &settings);
 
-// Refuses a card whose barcode would not scan: draws the page at the layout's `dpi` (the
-// printer's resolution), reads the barcode's region and throws CardPdfError with BarcodeCheck::unreadableMessage()
-// unless it reads back as exactly `cardNumber`. Call only when a barcode is drawn.
-void verifyCardBarcode(const QByteArray &pdf, const PrintSettings &settings, const QString &cardNumber);
+// The most pixels the read-back draws (32 MB as ARGB): the largest barcode region the editor
+// allows (8 x 3 cm with its margin, 9 x 4 cm) at 1200 dpi is 8.04 million. A printer of a higher
+// resolution is read at the highest one within it.
+inline constexpr qint64 kMaxReadBackPixels = 8'100'000;
+
+// The resolution the read-back draws at for a printer of `printerDpi`: the printer's own, lowered
+// only as far as kMaxReadBackPixels asks for a region of `regionPt`.
+[[nodiscard]] double readBackDpi(const QSizeF &regionPt, int printerDpi);
+
+// Only the barcode's region of the card (cardBarcodeRegionPt), drawn at readBackDpi() in whole
+// dots as the printer lays them; the rest of the page is never drawn. Null when the region lies
+// off the card. Throws CardPdfError when the document cannot be read.
+[[nodiscard]] QImage renderBarcodeRegion(const QByteArray &pdf, const PrintSettings &settings, int printerDpi);
+
+// Refuses a card whose barcode would not scan from a printer of `printerDpi` (the chosen
+// printer's own resolution): draws the barcode's region, reads it and throws CardPdfError with
+// BarcodeCheck::unreadableMessage() unless it reads back as exactly `cardNumber`. Call only when
+// a barcode is drawn.
+void verifyCardBarcode(const QByteArray &pdf, const PrintSettings &settings, const QString &cardNumber, int printerDpi);
+// The same on a worker thread, so the window keeps answering while a printer's resolution is drawn.
+QCoro::Task<void> verifyCardBarcodeAsync(QByteArray pdf, PrintSettings settings, QString cardNumber, int printerDpi);
 
 // Sets up a printer for one card job: the job's name, the card's page with no margins, and, where
 // the printer is a CUPS queue, the card's size named to the spooler to a thousandth of a point
@@ -53,5 +70,7 @@ void prepareCardPrinter(QPrinter &printer, const QString &jobName, const QSizeF 
 void printCardOnPrinter(const QString &printerName, const QByteArray &pdf, const QString &jobName,
                         const QSizeF &pageSizePt);
 
-// The same, in the shape of the dialog path, so a caller can swap one for the other.
-QCoro::Task<void> printCardOnPrinterTask(QString printerName, QByteArray pdf, QString jobName, QSizeF pageSizePt);
+// The same, in the shape of the dialog path (with its read-back at the queue's resolution), so a
+// caller can swap one for the other.
+QCoro::Task<void> printCardOnPrinterTask(QString printerName, QByteArray pdf, QString jobName, QSizeF pageSizePt,
+                                         CardReadBack readBack = {});

@@ -101,7 +101,8 @@ void renderPdfToPrinter(const QByteArray &pdf, QPrinter &printer)
         throw CardPdfError(QStringLiteral("تعذّر إتمام مهمة الطباعة"));
 }
 
-QCoro::Task<void> printCardWithDialog(QByteArray pdf, QString jobName, QSizeF pageSizePt, QWindow *window)
+QCoro::Task<void> printCardWithDialog(QByteArray pdf, QString jobName, QSizeF pageSizePt, QWindow *window,
+                                      CardReadBack readBack)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(jobName);
@@ -134,6 +135,9 @@ QCoro::Task<void> printCardWithDialog(QByteArray pdf, QString jobName, QSizeF pa
     // The dialog hands its own spooler options over (paper, margins); the card's exact page is
     // named again after it, so the spooler neither rounds it nor puts it on the queue's paper.
     prepareCardPrinter(printer, jobName, pageSizePt);
+    // Only now is the printer known, and with it the dots the card will be printed in.
+    if (readBack)
+        co_await readBack(printer.resolution());
     renderPdfToPrinter(pdf, printer);
     qCDebug(lcPrint) << "print job handed over" << jobName;
 }

@@ -8,8 +8,15 @@
 
 #include <QCoroTask>
 
+#include <functional>
+
 class QPrinter;
 class QWindow;
+
+// A last check of the card on the printer the admin chose, before anything is sent to it: given
+// that printer's resolution in dots per inch, it completes, or throws CardPdfError to refuse the
+// job (the barcode read-back, verifyCardBarcodeAsync). Empty: nothing to check.
+using CardReadBack = std::function<QCoro::Task<void>(int printerDpi)>;
 
 // The page of a card print job: exactly the card, in points, no margins, not turned.
 [[nodiscard]] QPageLayout cardPageLayout(const QSizeF &pageSizePt);
@@ -32,5 +39,7 @@ void renderPdfToPrinter(const QByteArray &pdf, QPrinter &printer);
 
 // Shows the platform print dialog for a card of `pageSizePt`, window-modal to `window` (the
 // program's window; application-modal when none is given), and prints `pdf` when the admin
-// accepts. Completes when the dialog has closed and the job (if any) has been handed over.
-QCoro::Task<void> printCardWithDialog(QByteArray pdf, QString jobName, QSizeF pageSizePt, QWindow *window);
+// accepts, once `readBack` (if any) has passed at the chosen printer's resolution. Completes when
+// the dialog has closed and the job (if any) has been handed over.
+QCoro::Task<void> printCardWithDialog(QByteArray pdf, QString jobName, QSizeF pageSizePt, QWindow *window,
+                                      CardReadBack readBack = {});

@@ -2,8 +2,9 @@
 
 #include "core/utils/json_reader.h"
 #include "core/utils/parse_error.h"
+#include "printing/layout_validation.h"
+#include "printing/regular_file.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -53,20 +54,22 @@ LayoutFileRead readLayoutFile(const QString &path)
 {
     LayoutFileRead result;
     const QString name = QFileInfo(path).fileName();
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    const RegularFile file = readRegularFile(path, kLayoutFileMaxBytes);
+    switch (file.status) {
+    case RegularFile::Status::Ok:
+        break;
+    case RegularFile::Status::NotRegular:
+        result.error = QStringLiteral("%1 ليس ملفًا عاديًا؛ اختر ملف تخطيط محفوظًا على القرص").arg(name);
+        return result;
+    case RegularFile::Status::TooLarge:
+        result.error = QStringLiteral("الملف %1 أكبر من أن يكون ملف تخطيط").arg(name);
+        return result;
+    case RegularFile::Status::CannotOpen:
+    case RegularFile::Status::ReadFailed:
         result.error = QStringLiteral("تعذّر فتح الملف %1").arg(name);
         return result;
     }
-    if (file.size() > kLayoutFileMaxBytes) {
-        result.error = QStringLiteral("الملف %1 أكبر من أن يكون ملف تخطيط").arg(name);
-        return result;
-    }
-    const QByteArray bytes = file.read(kLayoutFileMaxBytes + 1);
-    if (bytes.size() > kLayoutFileMaxBytes) {
-        result.error = QStringLiteral("الملف %1 أكبر من أن يكون ملف تخطيط").arg(name);
-        return result;
-    }
+    const QByteArray &bytes = file.bytes;
 
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
@@ -101,10 +104,17 @@ LayoutFileRead readLayoutFile(const QString &path)
         result.error = QStringLiteral("الملف %1 لا يحوي أياً من قيم تخطيط الكرت").arg(name);
         return result;
     }
+    PrintSettings settings;
     try {
-        result.settings = PrintSettings::fromJson(object);
+        settings = PrintSettings::fromJson(object);
     } catch (const ParseError &failure) {
         result.error = failure.message();
+        return result;
     }
+    if (const LayoutRangeProblem problem = checkLayoutRanges(settings); !problem.ok()) {
+        result.error = QStringLiteral("الملف %1 لا يصلح تخطيطًا: %2").arg(name, problem.message);
+        return result;
+    }
+    result.settings = settings;
     return result;
 }

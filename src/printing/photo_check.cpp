@@ -36,7 +36,7 @@ private:
 
 bool tooLarge(int width, int height)
 {
-    return width > kMaxPhotoSidePx || height > kMaxPhotoSidePx;
+    return photoTooLarge(width, height);
 }
 
 // The same reading of the EXIF orientation values that Qt's own JPEG reader applies.
@@ -254,8 +254,13 @@ PhotoInspection inspectPng(const QByteArray &bytes)
             }
             const quint32 width = b.be32(pos + 8);
             const quint32 height = b.be32(pos + 12);
-            if (width > quint32(kMaxPhotoSidePx) || height > quint32(kMaxPhotoSidePx)) {
-                result.storedSize = QSize(int(qMin<quint32>(width, 0x7FFFFFFF)), int(qMin<quint32>(height, 0x7FFFFFFF)));
+            // PNG allows at most 2^31 - 1 on a side: larger is a broken header, not a large picture.
+            if (width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) {
+                result.verdict = Verdict::NotAnImage;
+                return result;
+            }
+            if (photoTooLarge(width, height)) {
+                result.storedSize = QSize(int(width), int(height));
                 result.verdict = Verdict::TooLarge;
                 return result;
             }

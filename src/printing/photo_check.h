@@ -8,6 +8,16 @@
 // 2.5 cm; even at 1200 dpi that needs under 200 px, so anything larger than this is a mistake or a
 // file built to exhaust memory when decoded.
 inline constexpr int kMaxPhotoSidePx = 12000;
+// The most pixels a photo may have, whatever its shape: the full-size picture of a 48-megapixel
+// phone camera passes; a small file that declares 12000 x 12000 (144 megapixels, over half a
+// gigabyte once decoded) does not. Known from the header, before anything is decoded.
+inline constexpr qint64 kMaxPhotoPixels = 50'000'000;
+
+// Whether a picture of `width` x `height` is beyond the limits above.
+[[nodiscard]] constexpr bool photoTooLarge(qint64 width, qint64 height)
+{
+    return width > kMaxPhotoSidePx || height > kMaxPhotoSidePx || width * height > kMaxPhotoPixels;
+}
 
 // What the bytes of a photo are, found by walking the file's structure only: no pixel is decoded.
 // Used by the card writer and by the server stand-in for uploads, so both refuse the same files.
@@ -17,7 +27,7 @@ struct PhotoInspection
         Ok,
         NotAnImage, // no image type recognised, or its structure is broken
         Incomplete, // the file stops before its image data ends (cut off, header only)
-        TooLarge,   // a side longer than kMaxPhotoSidePx
+        TooLarge,   // a side longer than kMaxPhotoSidePx, or more than kMaxPhotoPixels
     };
 
     Verdict verdict = Verdict::NotAnImage;

@@ -2,9 +2,10 @@
 
 #include "printing/card_pdf_error.h"
 #include "printing/photo_check.h"
+#include "printing/photo_decoder.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <deque>
 #include <optional>
@@ -23,8 +24,20 @@ struct Remembered
     std::optional<QString> failure;
 };
 
-// Everything runs on the thread that asks, with no lock: each thread remembers its own photos.
-thread_local std::deque<Remembered> t_remembered;
+// One memory for the whole process: the print preview checks a photo on a worker when it
+// arrives, and the card is then drawn with that verdict on the interface thread. The lock is
+// held only to look up and to insert, never while a photo is decoded.
+QMutex g_rememberedLock;
+std::deque<Remembered> g_remembered;
+
+QString tooLargeText(QSize size)
+{
+    return QStringLiteral("صورة العضو كبيرة جدًا (%1 × %2 بكسل)؛ الحد الأقصى %3 بكسل لكل ضلع و%4 ميغابكسل")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(kMaxPhotoSidePx)
+        .arg(kMaxPhotoPixels / 1'000'000);
+}
 
 QString failureText(const PhotoInspection &inspection)
 {
@@ -32,12 +45,26 @@ QString failureText(const PhotoInspection &inspection)
     case PhotoInspection::Verdict::Incomplete:
         return QStringLiteral("صورة العضو ناقصة أو تالفة: بيانات الملف غير مكتملة. اختر صورة أخرى للعضو");
     case PhotoInspection::Verdict::TooLarge:
-        return QStringLiteral("صورة العضو كبيرة جدًا (%1 × %2 بكسل)؛ الحد الأقصى %3 بكسل لكل ضلع")
-            .arg(inspection.storedSize.width())
-            .arg(inspection.storedSize.height())
-            .arg(kMaxPhotoSidePx);
+        return tooLargeText(inspection.storedSize);
     case PhotoInspection::Verdict::NotAnImage:
     case PhotoInspection::Verdict::Ok:
+        break;
+    }
+    return QStringLiteral("تعذّر قراءة صورة العضو: الملف ليس صورة صالحة");
+}
+
+QString failureText(const PhotoDecoder::Result &decoded)
+{
+    switch (decoded.failure) {
+    case PhotoDecoder::Failure::TooLarge:
+        return tooLargeText(decoded.fullSize);
+    case PhotoDecoder::Failure::Damaged:
+        // libjpeg's own words ("premature end of data segment") tell the technician what broke.
+        return QStringLiteral("صورة العضو ناقصة أو تالفة (%1). اختر صورة أخرى للعضو").arg(decoded.error);
+    case PhotoDecoder::Failure::NotAllowed:
+        return QStringLiteral("صورة العضو ليست JPEG ولا PNG؛ لا تُطبع إلا صور بهذين النوعين");
+    case PhotoDecoder::Failure::NotAnImage:
+    case PhotoDecoder::Failure::None:
         break;
     }
     return QStringLiteral("تعذّر قراءة صورة العضو: الملف ليس صورة صالحة");
@@ -50,11 +77,23 @@ std::shared_ptr<const PhotoSource> prepare(const QByteArray &bytes)
     const PhotoInspection inspection = inspectPhoto(bytes);
     if (!inspection.ok())
         throw CardPdfError(failureText(inspection));
+    // The formats a camera and the program's crop produce. Anything else another image plugin
+    // happens to read (a drawing, a PDF page, an icon) is not a member's photo.
+    if (inspection.format != "jpeg" && inspection.format != "png") {
+        PhotoDecoder::Result refused;
+        refused.failure = PhotoDecoder::Failure::NotAllowed;
+        throw CardPdfError(failureText(refused));
+    }
 
     auto photo = std::make_shared<PhotoSource>();
     if (inspection.embeddableJpeg) {
-        // Whole from its first marker to its last, so the reader of the PDF decodes all of it;
-        // decoding it here as well would only cost time.
+        // The PDF carries these bytes as they are, and its reader decodes them. Decoded once here
+        // all the same (at an eighth of the size, the pixels thrown away): a JPEG whose data
+        // stops early still has a whole structure once end-marker bytes are put after it, and
+        // would print with a grey lower half.
+        const PhotoDecoder::Result verdict = PhotoDecoder::verify(bytes);
+        if (!verdict.ok())
+            throw CardPdfError(failureText(verdict));
         photo->isJpeg = true;
         photo->jpegBytes = bytes;
         photo->fullSize = inspection.storedSize;
@@ -62,15 +101,11 @@ std::shared_ptr<const PhotoSource> prepare(const QByteArray &bytes)
         return photo;
     }
 
-    // Other types, and JPEGs a PDF cannot carry as they are: decoded into the document.
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull())
-        throw CardPdfError(QStringLiteral("تعذّر قراءة صورة العضو: الملف ليس صورة صالحة (%1)").arg(reader.errorString()));
+    // PNG, and JPEGs a PDF cannot carry as they are: decoded into the document, upright.
+    PhotoDecoder::Result decoded = PhotoDecoder::decode(bytes, PhotoDecoder::Formats::JpegAndPng);
+    if (!decoded.ok())
+        throw CardPdfError(failureText(decoded));
+    const QImage &image = decoded.image;
     photo->fullSize = image.size();
     // cairo reads ARGB32 premultiplied / RGB24 in the same byte order as these Qt formats.
     photo->image = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
@@ -82,15 +117,19 @@ std::shared_ptr<const PhotoSource> prepare(const QByteArray &bytes)
 
 std::shared_ptr<const PhotoSource> PhotoSource::fromBytes(const QByteArray &bytes)
 {
-    for (auto it = t_remembered.begin(); it != t_remembered.end(); ++it) {
-        if (it->bytes.size() != bytes.size() || !(it->bytes.isSharedWith(bytes) || it->bytes == bytes))
-            continue;
-        const Remembered found = *it;
-        t_remembered.erase(it);
-        t_remembered.push_front(found);
-        if (found.failure)
-            throw CardPdfError(*found.failure);
-        return found.photo;
+    {
+        QMutexLocker lock(&g_rememberedLock);
+        for (auto it = g_remembered.begin(); it != g_remembered.end(); ++it) {
+            if (it->bytes.size() != bytes.size() || !(it->bytes.isSharedWith(bytes) || it->bytes == bytes))
+                continue;
+            const Remembered found = *it;
+            g_remembered.erase(it);
+            g_remembered.push_front(found);
+            lock.unlock();
+            if (found.failure)
+                throw CardPdfError(*found.failure);
+            return found.photo;
+        }
     }
 
     Remembered entry;
@@ -101,9 +140,12 @@ std::shared_ptr<const PhotoSource> PhotoSource::fromBytes(const QByteArray &byte
     } catch (const CardPdfError &failure) {
         entry.failure = failure.message();
     }
-    t_remembered.push_front(entry);
-    while (t_remembered.size() > kRememberedPhotos)
-        t_remembered.pop_back();
+    {
+        QMutexLocker lock(&g_rememberedLock);
+        g_remembered.push_front(entry);
+        while (g_remembered.size() > kRememberedPhotos)
+            g_remembered.pop_back();
+    }
     if (entry.failure)
         throw CardPdfError(*entry.failure);
     return entry.photo;

@@ -22,10 +22,12 @@ struct PhotoSource
     QSize fullSize;
     QImageIOHandler::Transformations orientation = QImageIOHandler::TransformationNone;
 
-    // The photo checked and made ready for drawing. The check (structure, completeness, size) is
-    // done once for given bytes and remembered while the same bytes come back: the preview
-    // regenerates the card on every change with the photo it fetched once. Throws CardPdfError
-    // (Arabic) when the bytes are no image, an incomplete one, or one too large to print.
+    // The photo checked and made ready for drawing. The check (JPEG or PNG, structure, size from
+    // the header, then one full decode) is done once for given bytes, on any thread, and
+    // remembered for the whole process while the same bytes come back: the preview checks its
+    // photo on a worker when it arrives, then regenerates the card on every change with it.
+    // Throws CardPdfError (Arabic) when the bytes are no JPEG or PNG, an incomplete or damaged
+    // one, or one too large to print.
     [[nodiscard]] static std::shared_ptr<const PhotoSource> fromBytes(const QByteArray &bytes);
 
     // The size once turned upright (width and height swap for the quarter turns).

@@ -147,8 +147,8 @@ std::unique_ptr<CardPrintPreviewController> TestPrintSpooler::preview(CardPrintD
                                                                    *m_settings);
     // The dialog's place is taken by the test's queue; everything before it is the program's.
     const QString printer = queue();
-    controller->setJobSender([printer](QByteArray pdf, QString jobName, QSizeF pageSizePt) {
-        return printCardOnPrinterTask(printer, std::move(pdf), std::move(jobName), pageSizePt);
+    controller->setJobSender([printer](QByteArray pdf, QString jobName, QSizeF pageSizePt, CardReadBack readBack) {
+        return printCardOnPrinterTask(printer, std::move(pdf), std::move(jobName), pageSizePt, std::move(readBack));
     });
     controller->onInit();
     if (!QTest::qWaitFor([&] { return !controller->isLoading() && controller->pdfRevision() > 0; }, 20000))

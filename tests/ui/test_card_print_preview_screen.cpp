@@ -535,10 +535,11 @@ void TestCardPrintPreviewScreen::unreadableBarcodeIsWarnedOfUnderThePage()
     QVERIFY(!nextPage(before).isNull());
     QVERIFY(!m_app.item(QStringLiteral("barcodeWarning")));
 
-    // Bars squeezed into 6 mm for ten digits blur together at 1000 px.
-    const double width = settings->settings().barcodeWidthCm;
+    // Ten digits in the narrowest barcode the editor allows (1 cm) on its widest card (15 cm):
+    // the bars blur together on a page drawn about 1000 px wide.
+    const PrintSettings layoutBefore = settings->settings();
     const int readable = preview()->shownRevision();
-    settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 0.6}});
+    settings->updateSettings({{QStringLiteral("widthCm"), 15.0}, {QStringLiteral("barcodeWidthCm"), 1.0}});
     QVERIFY(!nextPage(readable).isNull());
     QQuickItem *warning = m_app.waitForItem(QStringLiteral("barcodeWarning"));
     QVERIFY(warning);
@@ -556,7 +557,8 @@ void TestCardPrintPreviewScreen::unreadableBarcodeIsWarnedOfUnderThePage()
     // Switching the barcode off leaves nothing to warn of.
     m_app.click(m_app.item(QStringLiteral("barcodeOption")));
     QTRY_VERIFY(!m_app.item(QStringLiteral("barcodeWarning")));
-    settings->updateSettings({{QStringLiteral("barcodeWidthCm"), width}});
+    settings->updateSettings({{QStringLiteral("widthCm"), layoutBefore.widthCm},
+                              {QStringLiteral("barcodeWidthCm"), layoutBefore.barcodeWidthCm}});
 }
 
 void TestCardPrintPreviewScreen::savePdfWritesTheShownDocument()

@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
+#include <QImageWriter>
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -89,6 +91,7 @@ private Q_SLOTS:
     void addCardButtonsOpenTheDialog();
     void printControlShowsProgressThenThePreview();
     void photoUploadReplacesTheThumbnail();
+    void phonePhotoAndDecompressionBomb();
 
 private:
     void loginAs(const QString &user);
@@ -732,6 +735,123 @@ void TestMemberDetail::photoUploadReplacesTheThumbnail()
     QVERIFY(avatar);
     QTRY_VERIFY_WITH_TIMEOUT(shareOf(grab(avatar), magenta) > 0.8, 15000);
     m_app.saveScreenshot(QStringLiteral("member_detail_photo_replaced"));
+}
+
+namespace {
+
+// Peak resident memory of this process so far (the window, the picker and the test), in MiB.
+double peakMemoryMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return -1;
+}
+
+} // namespace
+
+// What an office really picks: a 12-megapixel phone photo, and a small PNG that declares
+// 12000 x 12000 pixels. The phone photo is cropped and uploaded (a first upload refused by the
+// server keeps the crop for a second try) and stored at most 1024 px on a side; the bomb is
+// refused from its header with the red toast while the window keeps drawing.
+void TestMemberDetail::phonePhotoAndDecompressionBomb()
+{
+    if (m_user != QStringLiteral("clerk"))
+        loginAs(QStringLiteral("clerk"));
+    open(kSara);
+    const QString phonePath = m_files.filePath(QStringLiteral("IMG_0412.jpg"));
+    {
+        QImage photo(4000, 3000, QImage::Format_RGB32);
+        for (int y = 0; y < photo.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(photo.scanLine(y));
+            for (int x = 0; x < photo.width(); ++x)
+                line[x] = qRgb(40 + (x * 180) / 4000, 60 + (y * 150) / 3000, ((x * 13) ^ (y * 7)) & 0xFF);
+        }
+        QImageWriter writer(phonePath, "jpeg");
+        writer.setQuality(90);
+        QVERIFY(writer.write(photo));
+    }
+    const QString bombPath = m_files.filePath(QStringLiteral("bomb.png"));
+    {
+        // IHDR of 12000 x 12000, 8-bit RGB, then a few bytes of data and IEND.
+        const auto chunk = [](const QByteArray &type, const QByteArray &data) {
+            QByteArray out;
+            const quint32 length = quint32(data.size());
+            out.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
+            out += type + data;
+            out += QByteArray(4, '\0'); // the reader refuses it by its size before any CRC is checked
+            return out;
+        };
+        QByteArray ihdr;
+        for (const quint32 side : {12000u, 12000u})
+            ihdr.append(char(side >> 24)).append(char(side >> 16)).append(char(side >> 8)).append(char(side));
+        ihdr.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
+        QFile file(bombPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", QByteArray(64, 'x'))
+                   + chunk("IEND", {}));
+    }
+
+    m_app.click(m_app.waitForItem(QStringLiteral("memberPhotoEdit")));
+    QPointer<QObject> dialog;
+    QTRY_VERIFY((dialog = popup(QStringLiteral("photoPickerDialog"))) && dialog->property("opened").toBool());
+    auto *picker = dialog->findChild<PickImage *>(QStringLiteral("pickImage"));
+    QVERIFY(picker);
+    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    QSignalSpy frames(m_app.window(), &QQuickWindow::frameSwapped);
+
+    // The bomb: the red toast, no picture, and the window goes on drawing (the toast slides in).
+    picker->pickFile(QUrl::fromLocalFile(bombPath));
+    QTRY_VERIFY(hasToast(toasts, QStringLiteral("خطأ"), QStringLiteral("تعذر فتح الصورة"), ToastCenter::Kind::Failure));
+    QVERIFY(!picker->hasImage());
+    const qsizetype framesAfterRefusal = frames.size();
+    QTRY_VERIFY(frames.size() > framesAfterRefusal + 2);
+
+    // The phone photo: shown from the picture decoded once, square of 1024 px.
+    picker->pickFile(QUrl::fromLocalFile(phonePath));
+    QTRY_VERIFY_WITH_TIMEOUT(picker->hasImage(), 30000);
+    QCOMPARE(picker->imageSize(), QSize(4000, 3000));
+    QVERIFY(picker->previewImage().width() <= 2048);
+    QQuickItem *shown = dialog->findChild<QQuickItem *>(QStringLiteral("cropPicture"));
+    QVERIFY(shown);
+    QTRY_VERIFY(shown->isVisible() && shown->width() > 0);
+    QQuickItem *approve = dialog->findChild<QQuickItem *>(QStringLiteral("cropApprove"));
+    QTRY_VERIFY(approve && approve->isVisible() && approve->isEnabled());
+    m_app.saveScreenshot(QStringLiteral("photo_picker_phone_photo"));
+
+    // The server refuses the first upload: its reason in red, the dialog stays with the crop.
+    const QString uploadPath = QStringLiteral("/api/v1/users/%1/photo").arg(kSara.id);
+    const QString refusal = QStringLiteral("حجم الصورة أكبر من الحد المسموح به (10 ميجابايت)");
+    m_app.server().reset();
+    m_app.server().failNext(QStringLiteral("POST"), uploadPath, 413, QJsonObject{{QStringLiteral("detail"), refusal}});
+    toasts.clear();
+    m_app.click(approve);
+    QTRY_VERIFY_WITH_TIMEOUT(hasToast(toasts, QStringLiteral("خطأ"), QStringLiteral("فشل رفع الصورة: ") + refusal,
+                                      ToastCenter::Kind::Failure),
+                             30000);
+    QTRY_VERIFY(approve->isEnabled());
+    QVERIFY(dialog && dialog->property("visible").toBool());
+    QVERIFY(picker->hasImage());
+
+    // Approved again: uploaded, the dialog closes, and the server holds a square of 1024 px.
+    m_app.click(approve);
+    QTRY_VERIFY_WITH_TIMEOUT(hasToast(toasts, QStringLiteral("تم"), QStringLiteral("تم رفع الصورة بنجاح"),
+                                      ToastCenter::Kind::Success),
+                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->property("visible").toBool(), 10000);
+    QCOMPARE(m_app.server().requestCount(QStringLiteral("POST ") + uploadPath), 2);
+    RequestOptions raw;
+    raw.responseType = ResponseType::Bytes;
+    const ApiResponse stored = QCoro::waitFor(
+        ApiClient::instance().client().get(QStringLiteral("/users/%1/photo").arg(kSara.id), {}, raw));
+    const QImage storedPhoto = QImage::fromData(stored.bytes);
+    QCOMPARE(storedPhoto.size(), QSize(1024, 1024));
+    // Memory is measured by bench/bench_photo_memory; this says what the whole test process took.
+    qInfo("peak resident memory of the window test: %.0f MiB", peakMemoryMiB());
 }
 
 int main(int argc, char *argv[])

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void languageChoiceIsStored();
     void previewDrawsTheCard();
     void exportThenImportOnAFreshStore();
+    void brokenImportChangesNothing_data();
     void brokenImportChangesNothing();
     void everyControlIsNamedAndReachable();
 
@@ -650,16 +651,30 @@ void TestPrintSettingsScreen::exportThenImportOnAFreshStore()
     QTRY_COMPARE(storedLayout(), QJsonDocument::fromJson(PrintSettings{}.toJsonText()).object());
 }
 
+void TestPrintSettingsScreen::brokenImportChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("named"); // a part of the reason shown
+    QTest::newRow("fractional dpi") << QByteArray(R"({"widthCm": 9.5, "dpi": 600.5})") << QStringLiteral("dpi");
+    // Of the right kinds, but a card no editor could make: 60 x 60 cm at 1200 dpi.
+    QTest::newRow("a 60 cm card") << QByteArray(R"({"widthCm": 60, "heightCm": 60, "dpi": 1200, "showBarcode": true})")
+                                  << QStringLiteral("عرض الكرت (widthCm) هي 60 سم، وهي خارج المدى المسموح 5.0 - 15.0 سم");
+}
+
 void TestPrintSettingsScreen::brokenImportChangesNothing()
 {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, named);
     controller().updateSettings({{QStringLiteral("photoWidthCm"), 3.0}});
     QVERIFY(openScreen());
+    // The toast of an earlier row has gone, so the one read below is this import's.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app.item(QStringLiteral("toast")) || !m_app.item(QStringLiteral("toast"))->isVisible(), 10000);
     const QString before = SettingsStore::instance().text(kKey).value_or(QString());
 
     const QString path = m_dir.filePath(QStringLiteral("broken-layout.json"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(R"({"widthCm": 9.5, "dpi": 600.5})");
+    file.write(content);
     file.close();
 
     m_app.click(m_app.item(QStringLiteral("importButton")));
@@ -668,7 +683,7 @@ void TestPrintSettingsScreen::brokenImportChangesNothing()
     QCOMPARE(m_app.item(QStringLiteral("toast"))->property("color").value<QColor>(), QColor(0xC6, 0x28, 0x28));
     // The reason is that of this file (not, say, of a file that could not be opened).
     const QString reason = readLayoutFile(path).error;
-    QVERIFY(!reason.isEmpty());
+    QVERIFY2(reason.contains(named), qPrintable(reason));
     QCOMPARE(m_app.item(QStringLiteral("toastMessage"))->property("text").toString(), reason);
     QCOMPARE(SettingsStore::instance().text(kKey).value_or(QString()), before);
     QCOMPARE(controller().settings().widthCm, 8.585);

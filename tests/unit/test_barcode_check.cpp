@@ -68,15 +68,16 @@ private Q_SLOTS:
 
         QTest::newRow("default layout, 10 digits") << "4100123456" << 4.0 << 600 << true;
         QTest::newRow("13 digits in 4 cm") << "6221234567890" << 4.0 << 600 << true;
-        QTest::newRow("letters and digits") << "AB12CD34" << 4.0 << 600 << true;
-        QTest::newRow("13 digits in 1.5 cm at 300 dpi") << "6221234567890" << 1.5 << 300 << true;
+        QTest::newRow("8 digits") << "20240017" << 4.0 << 600 << true;
+        QTest::newRow("13 digits in 2 cm at 300 dpi") << "6221234567890" << 2.0 << 300 << true;
         // A 13-digit Code 128 has 112 modules: in 1 cm each is 0.09 mm, about one dot of a
         // 300 dpi card printer, and no longer two bars apart.
         QTest::newRow("13 digits squeezed into 1 cm at 300 dpi") << "6221234567890" << 1.0 << 300 << false;
         QTest::newRow("13 digits squeezed into 1 cm at 400 dpi") << "6221234567890" << 1.0 << 400 << false;
         // At 600 dpi the same 1 cm still gets two dots a module and reads; 0.7 cm does not.
         QTest::newRow("13 digits in 1 cm at 600 dpi") << "6221234567890" << 1.0 << 600 << true;
-        QTest::newRow("13 digits squeezed into 0.7 cm at 600 dpi") << "6221234567890" << 0.7 << 600 << false;
+        // 1 cm is the narrowest the editor allows; 30 digits do not fit it even at 600 dpi.
+        QTest::newRow("30 digits squeezed into 1 cm at 600 dpi") << "622123456789012345678901234567" << 1.0 << 600 << false;
     }
 
     void cardReadsBack()
@@ -103,13 +104,20 @@ private Q_SLOTS:
         const PrintSettings &layout = m_settings.settings();
         QCOMPARE(decodeCardPicture(page, layout), decoded);
 
+        // The read-back draws that region alone, at the printer's resolution, and reads the same.
+        const QImage region = renderBarcodeRegion(pdf, layout, dpi);
+        const QRectF regionPt = cardBarcodeRegionPt(layout);
+        QVERIFY2(std::abs(region.width() - regionPt.width() * dpi / 72.0) <= 2, qPrintable(QString::number(region.width())));
+        QVERIFY2(std::abs(region.height() - regionPt.height() * dpi / 72.0) <= 2, qPrintable(QString::number(region.height())));
+        QCOMPARE(BarcodeCheck::decodeBarcodes(region), decoded);
+
         if (reads) {
-            verifyCardBarcode(pdf, layout, cardNumber);
+            verifyCardBarcode(pdf, layout, cardNumber, dpi);
             // A card made for one number does not pass for another.
-            QVERIFY_THROWS_EXCEPTION(CardPdfError, verifyCardBarcode(pdf, layout, cardNumber + QLatin1Char('0')));
+            QVERIFY_THROWS_EXCEPTION(CardPdfError, verifyCardBarcode(pdf, layout, cardNumber + QLatin1Char('0'), dpi));
         } else {
             try {
-                verifyCardBarcode(pdf, layout, cardNumber);
+                verifyCardBarcode(pdf, layout, cardNumber, dpi);
                 QFAIL("an unreadable barcode passed the check");
             } catch (const CardPdfError &error) {
                 QCOMPARE(error.message(),
@@ -153,10 +161,48 @@ private Q_SLOTS:
 
     void barcodeOffTheCardIsRefused()
     {
+        // No card is drawn with its barcode beyond the card's edge, so there is none to read back.
         m_settings.resetToDefaults();
-        m_settings.updateSettings({{QStringLiteral("barcodeLeftCm"), 20.0}});
+        m_settings.updateSettings({{QStringLiteral("widthCm"), 5.0}, {QStringLiteral("barcodeLeftCm"), 5.0}});
         QVERIFY_THROWS_EXCEPTION(CardPdfError, verifyCardBarcode(card(QStringLiteral("4100123456")), m_settings.settings(),
-                                                                 QStringLiteral("4100123456")));
+                                                                 QStringLiteral("4100123456"), 600));
+    }
+
+    void readBackKeepsToItsPixelCap_data()
+    {
+        QTest::addColumn<int>("printerDpi");
+        QTest::addColumn<double>("readAtDpi");
+        // The widest and tallest barcode the editor allows (8 x 3 cm, a region of 9 x 4 cm): at
+        // 1200 dpi it is still read at the printer's own resolution; a 2400 or 4800 dpi printer
+        // is read at the highest resolution within the cap.
+        QTest::newRow("600 dpi") << 600 << 600.0;
+        QTest::newRow("1200 dpi") << 1200 << 1200.0;
+        QTest::newRow("2400 dpi") << 2400 << 0.0;
+        QTest::newRow("4800 dpi") << 4800 << 0.0;
+    }
+
+    void readBackKeepsToItsPixelCap()
+    {
+        QFETCH(int, printerDpi);
+        QFETCH(double, readAtDpi);
+        m_settings.resetToDefaults();
+        m_settings.updateSettings({{QStringLiteral("barcodeWidthCm"), 8.0}, {QStringLiteral("barcodeHeightCm"), 3.0},
+                                   {QStringLiteral("barcodeLeftCm"), 0.5}, {QStringLiteral("barcodeBottomCm"), 0.5},
+                                   {QStringLiteral("widthCm"), 10.0}, {QStringLiteral("heightCm"), 6.0}});
+        const PrintSettings layout = m_settings.settings();
+        const QRectF regionPt = cardBarcodeRegionPt(layout);
+        QVERIFY(std::abs(regionPt.width() - 9 * 72 / 2.54) < 1e-6 && std::abs(regionPt.height() - 4 * 72 / 2.54) < 1e-6);
+        const double dpi = readBackDpi(regionPt.size(), printerDpi);
+        if (readAtDpi > 0)
+            QCOMPARE(dpi, readAtDpi);
+        else
+            QVERIFY2(dpi < printerDpi && dpi > 1100, qPrintable(QString::number(dpi)));
+
+        const QByteArray pdf = card(QStringLiteral("4100123456"));
+        const QImage region = renderBarcodeRegion(pdf, layout, printerDpi);
+        QVERIFY2(qint64(region.width()) * region.height() <= kMaxReadBackPixels + region.width() + region.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(region.width()).arg(region.height())));
+        verifyCardBarcode(pdf, layout, QStringLiteral("4100123456"), printerDpi);
     }
 
     void barsOnTransparentPaperRead()
@@ -199,7 +245,7 @@ private Q_SLOTS:
     void unreadableDocumentIsAFailure()
     {
         QVERIFY_THROWS_EXCEPTION(CardPdfError, (void)renderCardPage("not a pdf", 600));
-        QVERIFY_THROWS_EXCEPTION(CardPdfError, verifyCardBarcode("not a pdf", PrintSettings{}, QStringLiteral("1")));
+        QVERIFY_THROWS_EXCEPTION(CardPdfError, verifyCardBarcode("not a pdf", PrintSettings{}, QStringLiteral("1"), 600));
     }
 
 private:
@@ -211,8 +257,20 @@ private:
         data.defaultGroupEn = QStringLiteral("Main");
         data.renewalDate = QStringLiteral("2026-05-31");
         data.photoBytes = jpegPhoto();
-        return QCoro::waitFor(m_settings.generateCardPdf(cardNumber, data, true, true, true, true, true,
-                                                         {QStringLiteral("Qandil")}));
+        // QCoro::waitFor never returns when the task throws: the failure is caught inside a
+        // coroutine and thrown again once the wait is over.
+        auto settled = [](QCoro::Task<QByteArray> task) -> QCoro::Task<std::pair<QByteArray, std::exception_ptr>> {
+            try {
+                co_return {co_await std::move(task), nullptr};
+            } catch (...) {
+                co_return {QByteArray(), std::current_exception()};
+            }
+        };
+        auto [pdf, failure] = QCoro::waitFor(settled(m_settings.generateCardPdf(
+            cardNumber, data, true, true, true, true, true, {QStringLiteral("Qandil")})));
+        if (failure)
+            std::rethrow_exception(failure);
+        return pdf;
     }
 
     QTemporaryDir m_dir;

@@ -339,10 +339,7 @@ private Q_SLOTS:
         QTest::newRow("ten digits") << "0012345678";
         QTest::newRow("sixteen digits") << "4000123456789010";
         QTest::newRow("one digit") << "7";
-        QTest::newRow("letters and digits") << "AB12cd34";
-        QTest::newRow("digits then letters") << "20240017XK";
-        QTest::newRow("punctuation") << "CARD-0042/b";
-        QTest::newRow("long mixed") << "M2024A00017Z9988776";
+        QTest::newRow("twenty digits") << "20240017998877665544";
     }
 
     void barcodeScans()
@@ -524,6 +521,12 @@ private Q_SLOTS:
         QTest::newRow("PNG claiming 30000 x 30000") << fixture("claims-30000px.png") << "123456" << "12000";
         QTest::newRow("arabic digits") << QByteArray("good") << QStringLiteral("١٢٣٤٥٦") << "Code 128";
         QTest::newRow("accented letter") << QByteArray("good") << QStringLiteral("12Ä34") << "Code 128";
+        // Card numbers are digits; anything else is a number masked for display or damaged on its
+        // way, and printed it would be another card's barcode.
+        QTest::newRow("masked number") << QByteArray("good") << QStringLiteral("4100****56") << "ليس أرقامًا فقط";
+        QTest::newRow("letters and digits") << QByteArray("good") << QStringLiteral("AB12cd34") << "ليس أرقامًا فقط";
+        QTest::newRow("punctuation") << QByteArray("good") << QStringLiteral("CARD-0042/b") << "ليس أرقامًا فقط";
+        QTest::newRow("a space") << QByteArray("good") << QStringLiteral("4100 123456") << "ليس أرقامًا فقط";
     }
 
     void badInputFailsWithAMessage()
@@ -550,25 +553,32 @@ private Q_SLOTS:
         QTest::addColumn<double>("value");
         QTest::addColumn<bool>("barcode");
         QTest::addColumn<QString>("needle"); // empty: the card is drawn
+        QTest::addColumn<QString>("range");  // the range the message names
 
-        QTest::newRow("page width 1e-300") << "widthCm" << 1e-300 << false << "عرض الكرت";
-        QTest::newRow("page height under 0.1 cm") << "heightCm" << 0.05 << false << "ارتفاع الكرت";
-        QTest::newRow("page width over 100 cm") << "widthCm" << 150.0 << false << "عرض الكرت";
-        QTest::newRow("photo width 0") << "photoWidthCm" << 0.0 << false << "عرض الصورة";
-        QTest::newRow("photo height negative") << "photoHeightCm" << -2.0 << false << "ارتفاع الصورة";
-        QTest::newRow("name width 0.01 cm") << "nameWidthCm" << 0.01 << false << "عرض الاسم";
-        QTest::newRow("name font 0") << "nameFontSize" << 0.0 << false << "حجم خط الاسم";
-        QTest::newRow("name font negative") << "nameFontSize" << -3.0 << false << "حجم خط الاسم";
-        QTest::newRow("name font 1e12") << "nameFontSize" << 1e12 << false << "حجم خط الاسم";
-        QTest::newRow("number font 0.5") << "groupFontSize" << 0.5 << false << "حجم خط رقم العضوية";
-        QTest::newRow("number width 200 cm") << "groupWidthCm" << 200.0 << false << "عرض رقم العضوية";
-        QTest::newRow("renewal font 201") << "renewalFontSize" << 201.0 << false << "حجم خط تاريخ التجديد";
-        QTest::newRow("barcode height 0.05 cm, barcode on") << "barcodeHeightCm" << 0.05 << true << "ارتفاع الباركود";
-        QTest::newRow("barcode width 0, barcode off") << "barcodeWidthCm" << 0.0 << false << "";
-        QTest::newRow("font 1 pt") << "nameFontSize" << 1.0 << false << "";
-        QTest::newRow("font 200 pt") << "groupFontSize" << 200.0 << false << "";
-        QTest::newRow("page 0.1 cm high") << "heightCm" << 0.1 << false << "";
-        QTest::newRow("barcode 100 cm wide") << "barcodeWidthCm" << 100.0 << true << "";
+        // The layout editor's ranges, the same for every field whether its element is drawn.
+        QTest::newRow("page width 1e-300") << "widthCm" << 1e-300 << false << "عرض الكرت" << "5.0 - 15.0";
+        QTest::newRow("page width 60 cm") << "widthCm" << 60.0 << false << "عرض الكرت" << "5.0 - 15.0";
+        QTest::newRow("page height under 3 cm") << "heightCm" << 2.9 << false << "ارتفاع الكرت" << "3.0 - 10.0";
+        QTest::newRow("photo width 0") << "photoWidthCm" << 0.0 << false << "عرض الصورة" << "1.0 - 5.0";
+        QTest::newRow("photo height negative") << "photoHeightCm" << -2.0 << false << "ارتفاع الصورة" << "1.0 - 5.0";
+        QTest::newRow("name far left") << "nameLeftCm" << -1e30 << false << "مسافة الاسم من اليسار" << "0.0 - 5.0";
+        QTest::newRow("name far right") << "nameLeftCm" << 100000.0 << false << "مسافة الاسم من اليسار" << "0.0 - 5.0";
+        QTest::newRow("name width 0.01 cm") << "nameWidthCm" << 0.01 << false << "عرض الاسم" << "1.0 - 6.0";
+        QTest::newRow("name font 1 pt") << "nameFontSize" << 1.0 << false << "حجم خط الاسم" << "8.0 - 24.0";
+        QTest::newRow("name font 1e12") << "nameFontSize" << 1e12 << false << "حجم خط الاسم" << "8.0 - 24.0";
+        QTest::newRow("number font 0.5") << "groupFontSize" << 0.5 << false << "حجم خط رقم العضوية" << "6.0 - 20.0";
+        QTest::newRow("number width 200 cm") << "groupWidthCm" << 200.0 << false << "عرض رقم العضوية" << "1.0 - 6.0";
+        QTest::newRow("renewal font 21") << "renewalFontSize" << 21.0 << false << "حجم خط تاريخ التجديد" << "6.0 - 20.0";
+        QTest::newRow("barcode height 0.05 cm, barcode on") << "barcodeHeightCm" << 0.05 << true << "ارتفاع الباركود" << "0.1 - 3.0";
+        QTest::newRow("barcode width 0, barcode off") << "barcodeWidthCm" << 0.0 << false << "عرض الباركود" << "1.0 - 8.0";
+        QTest::newRow("dpi 100") << "dpi" << 100.0 << false << "دقة الطباعة" << "150 - 1200";
+        // Each end of a range is in it.
+        QTest::newRow("name font 8 pt") << "nameFontSize" << 8.0 << false << "" << "";
+        QTest::newRow("number font 20 pt") << "groupFontSize" << 20.0 << false << "" << "";
+        QTest::newRow("page 10 cm high") << "heightCm" << 10.0 << false << "" << "";
+        QTest::newRow("page 15 cm wide") << "widthCm" << 15.0 << false << "" << "";
+        QTest::newRow("barcode 8 cm wide") << "barcodeWidthCm" << 8.0 << true << "" << "";
+        QTest::newRow("dpi 1200") << "dpi" << 1200.0 << true << "" << "";
     }
 
     void layoutOutOfRangeIsRefused()
@@ -577,7 +587,8 @@ private Q_SLOTS:
         QFETCH(double, value);
         QFETCH(bool, barcode);
         QFETCH(QString, needle);
-        m_controller->updateSettings({{field, value}});
+        QFETCH(QString, range);
+        m_controller->updateSettings({{field, field == QLatin1String("dpi") ? QVariant(int(value)) : QVariant(value)}});
         const auto restore = qScopeGuard([this] { m_controller->resetToDefaults(); });
         QString failure;
         QByteArray pdf;
@@ -590,7 +601,7 @@ private Q_SLOTS:
             QVERIFY2(failure.isEmpty(), qPrintable(failure));
             QVERIFY(QString::fromUtf8(run("pdfinfo", {save(pdf)}).out).contains(QRegularExpression("Pages:\\s+1\\n")));
         } else {
-            QVERIFY2(failure.contains(needle), qPrintable(failure));
+            QVERIFY2(failure.contains(needle) && failure.contains(field) && failure.contains(range), qPrintable(failure));
             QVERIFY(failure.contains(QString::number(value, 'g', 6)));
             QVERIFY(pdf.isEmpty());
         }
@@ -599,6 +610,51 @@ private Q_SLOTS:
         const std::optional<QString> stored = SettingsStore::instance().text("print_settings");
         QVERIFY(stored);
         QCOMPARE(QJsonDocument::fromJson(stored->toUtf8()).object().value(field).toDouble(), value);
+    }
+
+    void elementOffTheCardIsRefused_data()
+    {
+        QTest::addColumn<QVariantMap>("changes");
+        QTest::addColumn<QString>("element"); // empty: the card is drawn
+
+        // Values each within the editor's range, together putting an element beyond the card.
+        QTest::newRow("name right of a 5 cm card") << QVariantMap{{"widthCm", 5.0}, {"nameLeftCm", 5.0}} << "الاسم";
+        QTest::newRow("name below a 3 cm card") << QVariantMap{{"heightCm", 3.0}, {"nameTopCm", 4.0}} << "الاسم";
+        QTest::newRow("number right of the card") << QVariantMap{{"widthCm", 5.0}, {"groupLeftCm", 5.0}} << "رقم العضوية";
+        QTest::newRow("renewal right of the card") << QVariantMap{{"widthCm", 5.0}, {"renewalLeftCm", 5.0}} << "تاريخ التجديد";
+        QTest::newRow("photo left of the card")
+            << QVariantMap{{"widthCm", 5.0}, {"photoRightCm", 5.0}, {"photoWidthCm", 2.0}} << "الصورة";
+        QTest::newRow("photo below the card")
+            << QVariantMap{{"heightCm", 3.0}, {"groupTopCm", 2.0}, {"photoTopCm", 3.0}} << "الصورة";
+        QTest::newRow("barcode right of the card") << QVariantMap{{"widthCm", 5.0}, {"barcodeLeftCm", 5.0}} << "الباركود";
+        QTest::newRow("barcode above a 3 cm card")
+            << QVariantMap{{"heightCm", 3.0}, {"groupTopCm", 2.0}, {"barcodeBottomCm", 3.0}, {"barcodeHeightCm", 0.5}}
+            << "الباركود";
+        // Partly on the card is drawn, cut at its edge.
+        QTest::newRow("name running off the right edge") << QVariantMap{{"widthCm", 5.0}, {"nameLeftCm", 4.9}} << "";
+        QTest::newRow("barcode half off the card") << QVariantMap{{"widthCm", 5.0}, {"barcodeLeftCm", 3.0}} << "";
+    }
+
+    void elementOffTheCardIsRefused()
+    {
+        QFETCH(QVariantMap, changes);
+        QFETCH(QString, element);
+        m_controller->updateSettings(changes);
+        const auto restore = qScopeGuard([this] { m_controller->resetToDefaults(); });
+        QString failure;
+        QByteArray pdf;
+        try {
+            pdf = generate("123456", sampleData(m_photo), true);
+        } catch (const CardPdfError &error) {
+            failure = error.message();
+        }
+        if (element.isEmpty()) {
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            QVERIFY(pdf.startsWith("%PDF"));
+            return;
+        }
+        QVERIFY(pdf.isEmpty());
+        QVERIFY2(failure.contains(element + QStringLiteral(" يقع كله خارج الكرت")), qPrintable(failure));
     }
 
     void absurdPositionFailsWithAMessage()
@@ -622,8 +678,8 @@ private Q_SLOTS:
     void photoCoversTextAndBarcodeCoversAll()
     {
         // Name and barcode moved onto the photo: the photo hides the name, the bars lie on top.
-        m_controller->updateSettings({{"nameTopCm", 1.0}, {"nameLeftCm", 5.8}, {"barcodeLeftCm", 5.705},
-                                      {"barcodeBottomCm", 2.5}, {"barcodeWidthCm", 2.22}, {"barcodeHeightCm", 0.8}});
+        m_controller->updateSettings({{"nameTopCm", 1.0}, {"nameLeftCm", 5.0}, {"barcodeLeftCm", 5.0},
+                                      {"barcodeBottomCm", 2.5}, {"barcodeWidthCm", 2.9}, {"barcodeHeightCm", 0.8}});
         QImage plain(200, 300, QImage::Format_RGB32);
         plain.fill(QColor(20, 180, 20));
         const QString path = save(generate("42", sampleData(jpegWithOrientation(plain, 0)), true, {"WWWWWW"}));

@@ -3,14 +3,18 @@
 // remembering the check only while the bytes stay the same.
 #include "printing/card_pdf_error.h"
 #include "printing/photo_check.h"
+#include "printing/photo_decoder.h"
 #include "printing/photo_source.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 
@@ -34,6 +38,46 @@ QImage picture(int w, int h, QImage::Format format = QImage::Format_RGB32)
     QPainter p(&image);
     p.fillRect(w / 4, h / 4, w / 2, h / 2, QColor(220, 200, 30));
     return image;
+}
+
+// Smooth shading with detail in every row, so that a JPEG of it has a long scan to cut.
+QImage photoLike(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgb((x * 255) / w, (y * 255) / h, ((x * 7) ^ (y * 3)) & 0xFF);
+    }
+    return image;
+}
+
+// A PNG whose header declares `width` x `height` with a few bytes of data: a decompression bomb
+// of a few hundred bytes (a real one compresses 576 MB of pixels into about 435 KiB).
+QByteArray pngDeclaring(quint32 width, quint32 height)
+{
+    const auto chunk = [](const QByteArray &type, const QByteArray &data) {
+        const QByteArray typeAndData = type + data;
+        quint32 crc = 0xffffffffu;
+        for (const char byte : typeAndData) {
+            crc ^= quint8(byte);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        QByteArray out(4, '\0');
+        qToBigEndian(quint32(data.size()), out.data());
+        out += typeAndData;
+        QByteArray crcBytes(4, '\0');
+        qToBigEndian(crc ^ 0xffffffffu, crcBytes.data());
+        return out + crcBytes;
+    };
+    QByteArray ihdr(13, '\0');
+    qToBigEndian(width, ihdr.data());
+    qToBigEndian(height, ihdr.data() + 4);
+    ihdr[8] = 8; // bit depth
+    ihdr[9] = 2; // truecolour
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", QByteArray(300, 'x'))
+        + chunk("IEND", {});
 }
 
 QByteArray fixture(const QString &name)
@@ -114,6 +158,7 @@ private Q_SLOTS:
         QTest::newRow("header only") << fixture("header-only.jpg") << QStringLiteral("غير مكتملة");
         QTest::newRow("too large") << fixture("claims-30000px.jpg") << QStringLiteral("30000 × 30000");
         QTest::newRow("png too large") << fixture("claims-30000px.png") << QStringLiteral("12000");
+        QTest::newRow("bmp") << encode(picture(20, 10), "bmp") << QStringLiteral("ليست JPEG ولا PNG");
         QTest::newRow("not an image") << QByteArray("GIF89a?") << QStringLiteral("ليس صورة صالحة");
     }
 
@@ -130,6 +175,143 @@ private Q_SLOTS:
                 QVERIFY2(error.message().contains(needle), qPrintable(error.message()));
             }
         }
+    }
+
+    // Cut off, then given its end marker back: the structure is whole again, Qt's reader draws
+    // the missing part grey and calls it a success, and only libjpeg's warning tells.
+    void jpegWhoseDataEndsEarlyIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray baseline = encode(photoLike(334, 417), "jpeg");
+        const QByteArray progressive = encode(photoLike(334, 417), "jpeg", true);
+        QTest::newRow("baseline, half") << baseline.left(baseline.size() / 2) + QByteArray("\xFF\xD9");
+        QTest::newRow("baseline, three quarters") << baseline.left(baseline.size() * 3 / 4) + QByteArray("\xFF\xD9");
+        QTest::newRow("progressive, half") << progressive.left(progressive.size() / 2) + QByteArray("\xFF\xD9");
+    }
+
+    void jpegWhoseDataEndsEarlyIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(inspectPhoto(bytes).verdict, Verdict::Ok);
+        QVERIFY(!QImage::fromData(bytes, "JPEG").isNull());
+
+        const PhotoDecoder::Result verdict = PhotoDecoder::verify(bytes);
+        QCOMPARE(verdict.failure, PhotoDecoder::Failure::Damaged);
+        QVERIFY2(verdict.error.contains(QStringLiteral("Premature end"), Qt::CaseInsensitive), qPrintable(verdict.error));
+        QCOMPARE(PhotoDecoder::decode(bytes, PhotoDecoder::Formats::JpegAndPng).failure, PhotoDecoder::Failure::Damaged);
+        try {
+            (void)PhotoSource::fromBytes(bytes);
+            QFAIL("a JPEG whose data ends early was taken");
+        } catch (const CardPdfError &error) {
+            QVERIFY2(error.message().contains(QStringLiteral("ناقصة أو تالفة")), qPrintable(error.message()));
+        }
+    }
+
+    // The whole photo, and the same photo decoded straight at a fraction of its size, are read
+    // the same way; its camera orientation is applied.
+    void decodesWholeAndScaled_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("cover");
+        QTest::addColumn<QSize>("fullSize");
+        QTest::addColumn<QSize>("decoded");
+        const QByteArray jpeg = encode(photoLike(800, 600), "jpeg");
+        QTest::newRow("JPEG, whole") << jpeg << QSize() << QSize(800, 600) << QSize(800, 600);
+        QTest::newRow("JPEG, a quarter covers 160 x 120") << jpeg << QSize(160, 120) << QSize(800, 600) << QSize(200, 150);
+        QTest::newRow("JPEG, an eighth covers 90 x 70") << jpeg << QSize(90, 70) << QSize(800, 600) << QSize(100, 75);
+        QTest::newRow("grey JPEG") << encode(picture(50, 70, QImage::Format_Grayscale8), "jpeg") << QSize()
+                                   << QSize(50, 70) << QSize(50, 70);
+        QTest::newRow("PNG, whole") << encode(photoLike(64, 48), "png") << QSize() << QSize(64, 48) << QSize(64, 48);
+    }
+
+    void decodesWholeAndScaled()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, cover);
+        QFETCH(QSize, fullSize);
+        QFETCH(QSize, decoded);
+        const PhotoDecoder::Result result = PhotoDecoder::decode(bytes, PhotoDecoder::Formats::JpegAndPng, cover);
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(result.fullSize, fullSize);
+        QCOMPARE(result.image.size(), decoded);
+        // The same picture as Qt's reader makes of it, at that size.
+        const QImage reference = QImage::fromData(bytes).scaled(decoded, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QPoint probe(decoded.width() / 3, decoded.height() / 2);
+        const QColor a = result.image.pixelColor(probe);
+        const QColor b = reference.pixelColor(probe);
+        QVERIFY2(std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 && std::abs(a.blue() - b.blue()) < 24,
+                 qPrintable(a.name() + QLatin1Char(' ') + b.name()));
+    }
+
+    // Drawings, icons and other pictures that some Qt plugin reads are no camera's photo: the
+    // server's photos must be JPEG or PNG.
+    void onlyJpegAndPngAreServerPhotos_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("BMP") << encode(picture(20, 10), "bmp");
+        QTest::newRow("PPM") << encode(picture(20, 10), "ppm");
+        QTest::newRow("SVG with a size")
+            << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"30\"><rect width=\"24\" height=\"30\"/></svg>");
+        QTest::newRow("XPM") << encode(picture(8, 8), "xpm");
+    }
+
+    void onlyJpegAndPngAreServerPhotos()
+    {
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(PhotoDecoder::decode(bytes, PhotoDecoder::Formats::JpegAndPng).failure, PhotoDecoder::Failure::NotAllowed);
+        try {
+            (void)PhotoSource::fromBytes(bytes);
+            QFAIL("a picture that is neither JPEG nor PNG was taken");
+        } catch (const CardPdfError &error) {
+            QVERIFY2(!error.message().isEmpty() && error.message().at(0).script() == QChar::Script_Arabic,
+                     qPrintable(error.message()));
+        }
+    }
+
+    // A picture's pixel count is held to the limit from its header: 12000 x 12000 passes the
+    // side limit but is 144 megapixels. Nothing is decoded, so no memory goes to it.
+    void pixelCountIsLimitedFromTheHeader_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("tooLarge");
+        QTest::newRow("PNG declaring 12000 x 12000") << pngDeclaring(12000, 12000) << true;
+        QTest::newRow("PNG declaring 10000 x 5001") << pngDeclaring(10000, 5001) << true;
+        QTest::newRow("PNG declaring 10000 x 5000") << pngDeclaring(10000, 5000) << false;
+        QTest::newRow("PNG declaring 12001 x 10") << pngDeclaring(12001, 10) << true;
+    }
+
+    void pixelCountIsLimitedFromTheHeader()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, tooLarge);
+        const PhotoInspection inspection = inspectPhoto(bytes);
+        QCOMPARE(inspection.verdict == Verdict::TooLarge, tooLarge);
+        const PhotoDecoder::Result decoded = PhotoDecoder::decode(bytes, PhotoDecoder::Formats::PickerFormats);
+        // The one under the limit is refused as damaged when its data is read: it never was a picture.
+        QCOMPARE(decoded.failure, tooLarge ? PhotoDecoder::Failure::TooLarge : PhotoDecoder::Failure::Damaged);
+        if (tooLarge) {
+            try {
+                (void)PhotoSource::fromBytes(bytes);
+                QFAIL("a picture over the limit was taken");
+            } catch (const CardPdfError &error) {
+                QVERIFY2(error.message().contains(QStringLiteral("50 ميغابكسل")), qPrintable(error.message()));
+            }
+        }
+    }
+
+    // Each decode has its own limit, that of the pictures it accepts; Qt's process-wide one is
+    // neither relied on nor changed. Here it is set low, as another part of a program might.
+    void decodingKeepsToItsOwnLimit()
+    {
+        const int before = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(8);
+        const auto restore = qScopeGuard([before] { QImageReader::setAllocationLimit(before); });
+        const QByteArray jpeg = encode(photoLike(2000, 1500), "jpeg"); // 11.4 MiB decoded
+        QVERIFY(QImage::fromData(jpeg, "JPEG").isNull());
+        const PhotoDecoder::Result decoded = PhotoDecoder::decode(jpeg, PhotoDecoder::Formats::PickerFormats);
+        QVERIFY2(decoded.ok(), qPrintable(decoded.error));
+        QCOMPARE(decoded.image.size(), QSize(2000, 1500));
+        QCOMPARE(QImageReader::allocationLimit(), 8);
     }
 
     void checkIsRememberedOnlyForTheSameBytes()

@@ -10,6 +10,7 @@
 #include "printing/barcode_check.h"
 #include "printing/card_print_job.h"
 #include "support/devserver_process.h"
+#include "support/http_fixture.h"
 #include "support/memory_store.h"
 #include "support/request_spy.h"
 
@@ -112,6 +113,44 @@ struct SentJob
     QSizeF pageSizePt;
 };
 
+// A smooth portrait with some detail: its JPEG has a scan long enough to cut in half.
+QImage portrait(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb((x * 255) / width, (y * 255) / height, ((x ^ y) & 0x3F) + 96));
+    return image;
+}
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A printer of `dpi` dots per inch in place of the print dialog: the card's read-back runs at its
+// resolution (recorded in `readBackAt`), then the job is recorded in `sent` unless it was refused.
+QCoro::Task<void> sendToPrinter(int dpi, QList<SentJob> *sent, QList<int> *readBackAt, QByteArray pdf, QString jobName,
+                                QSizeF pageSizePt, CardReadBack readBack)
+{
+    if (readBack) {
+        readBackAt->append(dpi);
+        co_await readBack(dpi);
+    }
+    sent->append({std::move(pdf), std::move(jobName), pageSizePt});
+}
+
+CardPrintPreviewController::JobSender printerOf(int dpi, QList<SentJob> *sent, QList<int> *readBackAt)
+{
+    return [=](QByteArray pdf, QString jobName, QSizeF pageSizePt, CardReadBack readBack) {
+        return sendToPrinter(dpi, sent, readBackAt, std::move(pdf), std::move(jobName), pageSizePt, std::move(readBack));
+    };
+}
+
 // What a document looks like: the card writer stamps each document with the time it was made,
 // so documents are compared by their pictures, not their bytes.
 QImage look(const QByteArray &pdf)
@@ -149,11 +188,15 @@ private Q_SLOTS:
 
     void noPhotoNothingToShowOrPrint();
     void previewFollowsEveryChoice();
-    void previewOfAnAnswerThatIsNoImage();
+    void photoThatIsNoWholeJpegOrPng_data();
+    void photoThatIsNoWholeJpegOrPng();
     void previewWarnsOfAnUnreadableBarcode();
     void printSendsTheCheckedCard();
+    void printRefusesAnUnreadableBarcode_data();
     void printRefusesAnUnreadableBarcode();
     void printWithoutBarcodeChecksNothing();
+    void maskedNumberIsNotPrinted_data();
+    void maskedNumberIsNotPrinted();
     void printWithoutCardFontsSaysSo();
 
 private:
@@ -596,7 +639,7 @@ void TestCardPrintPreview::noPhotoNothingToShowOrPrint()
     data.cards = cardsFrom({"4100123456"});
     const auto controller = make(data, QStringLiteral("4100123456"));
     int sent = 0;
-    controller->setJobSender([&](QByteArray, QString, QSizeF) -> QCoro::Task<void> {
+    controller->setJobSender([&](QByteArray, QString, QSizeF, CardReadBack) -> QCoro::Task<void> {
         ++sent;
         return []() -> QCoro::Task<void> { co_return; }();
     });
@@ -646,28 +689,64 @@ void TestCardPrintPreview::previewFollowsEveryChoice()
     QCOMPARE(controller->pdfRevision(), revision + 1);
 }
 
-void TestCardPrintPreview::previewOfAnAnswerThatIsNoImage()
+void TestCardPrintPreview::photoThatIsNoWholeJpegOrPng_data()
 {
-    // A server that answers 200 with something else than a picture.
-    m_server.failNext(QStringLiteral("GET"), QStringLiteral("/api/v1/users/1/photo"), 200,
-                      QJsonObject{{QStringLiteral("detail"), QStringLiteral("not a photo")}});
-    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
-    const auto controller = loadedPreview();
-    QVERIFY(controller->hasPhoto());
-    QCOMPARE(controller->pdf(), QByteArray());
-    QVERIFY(!controller->pdfError().isEmpty());
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("isPhoto");
 
-    int sent = 0;
-    controller->setJobSender([&](QByteArray, QString, QSizeF) -> QCoro::Task<void> {
-        ++sent;
-        return []() -> QCoro::Task<void> { co_return; }();
+    const QByteArray jpeg = encoded(portrait(240, 300), "jpeg");
+    QTest::newRow("a whole JPEG") << jpeg << true;
+    QTest::newRow("a whole PNG") << encoded(portrait(240, 300), "png") << true;
+    QTest::newRow("JSON") << QByteArray(R"({"detail": "not a photo"})") << false;
+    // Read by Qt's image plugins all the same, none is a camera's or the crop's picture.
+    QTest::newRow("BMP") << encoded(portrait(240, 300), "bmp") << false;
+    QTest::newRow("SVG drawing")
+        << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"240\" height=\"300\">"
+                      "<rect width=\"240\" height=\"300\" fill=\"#3366cc\"/></svg>")
+        << false;
+    // Whole in its structure once the end marker is put back, and drawn by Qt with a grey lower
+    // half; libjpeg says its data ended early.
+    QTest::newRow("JPEG cut in half, end marker put back") << jpeg.left(jpeg.size() / 2) + QByteArray("\xFF\xD9") << false;
+}
+
+void TestCardPrintPreview::photoThatIsNoWholeJpegOrPng()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, isPhoto);
+
+    // A server of its own, answering the photo with exactly these bytes.
+    HttpFixture server;
+    server.on("GET", QStringLiteral("/users/1/photo"), [answer](const RecordedRequest &) {
+        return FixtureReply::text(200, answer, "image/jpeg");
     });
-    QCoro::waitFor(controller->printCard());
-    QCOMPARE(sent, 0);
-    QCOMPARE(toasts.count(), 1);
-    QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("خطأ"));
-    QCOMPARE(toasts.at(0).at(1).toString(), controller->pdfError());
-    QCOMPARE(toasts.at(0).at(2).value<ToastCenter::Kind>(), ToastCenter::Kind::Failure);
+    ApiClient api(m_store);
+    ServerConfig config;
+    config.apiBaseUrl = server.baseUrl();
+    QCoro::waitFor(api.init(config));
+    CardPrintDataModel data;
+    data.userId = 1;
+    data.fName = QStringLiteral("Zafir");
+    data.cards = cardsFrom({"4100123456"});
+    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    CardPrintPreviewController controller(data, QStringLiteral("4100123456"), std::nullopt, api, *m_settings);
+    controller.onInit();
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.isLoading(), 15000);
+
+    QCOMPARE(controller.hasPhoto(), isPhoto);
+    QCOMPARE(controller.photoFailed(), !isPhoto);
+    if (isPhoto) {
+        QTRY_VERIFY_WITH_TIMEOUT(controller.pdf().startsWith("%PDF"), 15000);
+        return;
+    }
+    // The page's photo failure: no document, nothing to print, nothing said but that view.
+    QCOMPARE(QCoro::waitFor(controller.generatePdf()), QByteArray());
+    QList<SentJob> sent;
+    QList<int> readBackAt;
+    controller.setJobSender(printerOf(600, &sent, &readBackAt));
+    QCoro::waitFor(controller.printCard());
+    QCOMPARE(sent.size(), 0);
+    QCOMPARE(toasts.count(), 0);
+    QCOMPARE(controller.pdf(), QByteArray());
 }
 
 void TestCardPrintPreview::previewWarnsOfAnUnreadableBarcode()
@@ -677,16 +756,17 @@ void TestCardPrintPreview::previewWarnsOfAnUnreadableBarcode()
     controller->toggleBarcode(true);
     QTRY_VERIFY(controller->pdfRevision() > 1);
 
-    // The pane's own picture, 1000 px wide, is read; a good barcode gives no warning.
-    const QImage good = controller->renderPreview(QSize(1000, 1000));
-    QCOMPARE(good.width(), 1000);
+    // The pane's own picture, 500 px wide, is read; a good barcode gives no warning.
+    const QImage good = controller->renderPreview(QSize(500, 500));
+    QCOMPARE(good.width(), 500);
     QCOMPARE(controller->barcodeWarning(), QString());
 
     QSignalSpy warnings(controller.get(), &CardPrintPreviewController::barcodeWarningChanged);
     const int revision = controller->pdfRevision();
-    m_settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 0.6}});
+    // The narrowest barcode the editor allows: too thin for a picture 500 px wide.
+    m_settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 1.0}});
     QTRY_VERIFY(controller->pdfRevision() > revision);
-    const QImage squeezed = controller->renderPreview(QSize(1000, 1000));
+    const QImage squeezed = controller->renderPreview(QSize(500, 500));
     QCOMPARE(controller->barcodeWarning(), kUnreadable);
     QCOMPARE(warnings.count(), 1);
     // The same answer from a picture the pane drew itself.
@@ -696,7 +776,7 @@ void TestCardPrintPreview::previewWarnsOfAnUnreadableBarcode()
     const int squeezedRevision = controller->pdfRevision();
     m_settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 4.0}});
     QTRY_VERIFY(controller->pdfRevision() > squeezedRevision);
-    controller->renderPreview(QSize(1000, 1000));
+    controller->renderPreview(QSize(500, 500));
     QCOMPARE(controller->barcodeWarning(), QString());
     QCOMPARE(warnings.count(), 2);
     QCOMPARE(controller->checkPreviewImage(good), QString());
@@ -714,15 +794,14 @@ void TestCardPrintPreview::printSendsTheCheckedCard()
     controller->toggleBarcode(true);
     QTRY_VERIFY(controller->pdfRevision() > revision);
     QList<SentJob> sent;
-    controller->setJobSender([&](QByteArray pdf, QString jobName, QSizeF size) -> QCoro::Task<void> {
-        sent.append({pdf, jobName, size});
-        return []() -> QCoro::Task<void> { co_return; }();
-    });
+    QList<int> readBackAt;
+    controller->setJobSender(printerOf(600, &sent, &readBackAt));
     QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
 
     QCoro::waitFor(controller->printCard());
     QCOMPARE(toasts.count(), 0);
     QCOMPARE(sent.size(), 1);
+    QCOMPARE(readBackAt, QList<int>{600});
     QCOMPARE(sent.at(0).jobName, controller->fName() + QStringLiteral("_card.pdf"));
     QVERIFY(qAbs(sent.at(0).pageSizePt.width() - 243.3543) < 1e-3);
     QVERIFY(qAbs(sent.at(0).pageSizePt.height() - 153.0142) < 1e-3);
@@ -731,20 +810,40 @@ void TestCardPrintPreview::printSendsTheCheckedCard()
     QCOMPARE(BarcodeCheck::decodeBarcodes(renderCardPage(sent.at(0).pdf, 600)), QStringList{"4100123456"});
 }
 
+void TestCardPrintPreview::printRefusesAnUnreadableBarcode_data()
+{
+    QTest::addColumn<int>("layoutDpi");
+    QTest::addColumn<int>("printerDpi");
+    QTest::addColumn<bool>("printed");
+
+    // A 1 cm barcode: two dots a module on a 600 dpi printer, not one on a 300 dpi printer. What
+    // decides is the printer chosen in the dialog, whatever resolution the layout names.
+    QTest::newRow("300 dpi printer, layout says 300") << 300 << 300 << false;
+    QTest::newRow("300 dpi printer, layout says 1200") << 1200 << 300 << false;
+    QTest::newRow("600 dpi printer, layout says 150") << 150 << 600 << true;
+}
+
 void TestCardPrintPreview::printRefusesAnUnreadableBarcode()
 {
+    QFETCH(int, layoutDpi);
+    QFETCH(int, printerDpi);
+    QFETCH(bool, printed);
+
     const auto controller = loadedPreview();
     controller->toggleBarcode(true);
-    m_settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 1.0}, {QStringLiteral("dpi"), 300}});
-    int sent = 0;
-    controller->setJobSender([&](QByteArray, QString, QSizeF) -> QCoro::Task<void> {
-        ++sent;
-        return []() -> QCoro::Task<void> { co_return; }();
-    });
+    m_settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 1.0}, {QStringLiteral("dpi"), layoutDpi}});
+    QList<SentJob> sent;
+    QList<int> readBackAt;
+    controller->setJobSender(printerOf(printerDpi, &sent, &readBackAt));
     QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
 
     QCoro::waitFor(controller->printCard());
-    QCOMPARE(sent, 0);
+    QCOMPARE(readBackAt, QList<int>{printerDpi});
+    QCOMPARE(sent.size(), printed ? 1 : 0);
+    if (printed) {
+        QCOMPARE(toasts.count(), 0);
+        return;
+    }
     QCOMPARE(toasts.count(), 1);
     QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("خطأ"));
     QCOMPARE(toasts.at(0).at(1).toString(), kUnreadable);
@@ -753,26 +852,74 @@ void TestCardPrintPreview::printRefusesAnUnreadableBarcode()
     // Nothing is changed by the refusal: a wider barcode prints.
     m_settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 4.0}});
     QCoro::waitFor(controller->printCard());
-    QCOMPARE(sent, 1);
+    QCOMPARE(sent.size(), 1);
     QCOMPARE(toasts.count(), 1);
 }
 
 void TestCardPrintPreview::printWithoutBarcodeChecksNothing()
 {
-    // A layout whose barcode could never scan does not matter while no barcode is drawn.
-    m_settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 0.2}});
+    // A layout whose barcode could not scan does not matter while no barcode is drawn.
+    m_settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 1.0}});
     const auto controller = loadedPreview();
     QVERIFY(!controller->showBarcode());
-    int sent = 0;
-    controller->setJobSender([&](QByteArray, QString, QSizeF) -> QCoro::Task<void> {
-        ++sent;
-        return []() -> QCoro::Task<void> { co_return; }();
-    });
+    QList<SentJob> sent;
+    QList<int> readBackAt;
+    controller->setJobSender(printerOf(150, &sent, &readBackAt));
     QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
     QCoro::waitFor(controller->printCard());
-    QCOMPARE(sent, 1);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(readBackAt, QList<int>{});
     QCOMPARE(toasts.count(), 0);
     QCOMPARE(controller->checkPreviewImage(controller->renderPreview(QSize(1000, 700))), QString());
+}
+
+void TestCardPrintPreview::maskedNumberIsNotPrinted_data()
+{
+    QTest::addColumn<QString>("cardNumber"); // as the print data holds it
+    QTest::addColumn<bool>("barcode");
+    QTest::addColumn<bool>("printed");
+
+    // Without its stars, 4100****56 would print as 410056: another card's barcode.
+    QTest::newRow("masked, barcode on") << "4100****56" << true << false;
+    QTest::newRow("letters, barcode on") << "4100A23456" << true << false;
+    QTest::newRow("masked, barcode off: no number is printed") << "4100****56" << false << true;
+    QTest::newRow("digits, barcode on") << "4100123456" << true << true;
+}
+
+void TestCardPrintPreview::maskedNumberIsNotPrinted()
+{
+    QFETCH(QString, cardNumber);
+    QFETCH(bool, barcode);
+    QFETCH(bool, printed);
+
+    CardPrintDataModel data = member(1);
+    data.cards = cardsFrom({cardNumber});
+    const auto controller = make(data, cardNumber);
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->isLoading() && controller->pdfRevision() > 0, 15000);
+    const int revision = controller->pdfRevision();
+    if (controller->showBarcode() != barcode) {
+        controller->toggleBarcode(barcode);
+        QTRY_VERIFY(controller->pdfRevision() > revision);
+    }
+    QList<SentJob> sent;
+    QList<int> readBackAt;
+    controller->setJobSender(printerOf(600, &sent, &readBackAt));
+    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    QCoro::waitFor(controller->printCard());
+
+    QCOMPARE(sent.size(), printed ? 1 : 0);
+    if (printed) {
+        QCOMPARE(toasts.count(), 0);
+        QVERIFY(controller->pdfError().isEmpty());
+        return;
+    }
+    // The preview says why in place of the card, and printing says it in red.
+    const QString why = controller->pdfError();
+    QVERIFY2(why.contains(QStringLiteral("ليس أرقامًا فقط")) && why.contains(cardNumber), qPrintable(why));
+    QCOMPARE(controller->pdf(), QByteArray());
+    QCOMPARE(toasts.count(), 1);
+    QCOMPARE(toasts.at(0).at(1).toString(), why);
+    QCOMPARE(toasts.at(0).at(2).value<ToastCenter::Kind>(), ToastCenter::Kind::Failure);
 }
 
 void TestCardPrintPreview::printWithoutCardFontsSaysSo()
@@ -805,7 +952,7 @@ void TestCardPrintPreview::printWithoutCardFontsSaysSo()
     QCOMPARE(controller->pdfError(), message);
 
     int sent = 0;
-    controller->setJobSender([&](QByteArray, QString, QSizeF) -> QCoro::Task<void> {
+    controller->setJobSender([&](QByteArray, QString, QSizeF, CardReadBack) -> QCoro::Task<void> {
         ++sent;
         return []() -> QCoro::Task<void> { co_return; }();
     });

@@ -214,6 +214,59 @@ private Q_SLOTS:
         QCOMPARE(QDir(m_dir.path()).entryList({"*.pdf*"}, QDir::Files).filter(case_).size(), 0);
     }
 
+    // What another desk's layout file or an office's photo may really be: refused with exit
+    // status 1, the Arabic reason and no card, before any page or picture is made from it.
+    void refusesLayoutsAndPhotosNoEditorOrCameraMakes_data()
+    {
+        QTest::addColumn<QString>("layout"); // content of --layout; empty: none given
+        QTest::addColumn<QString>("photoKind"); // "bomb": a PNG declaring 12000 x 12000
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("a 60 x 60 cm card at 1200 dpi") << R"({"widthCm":60,"heightCm":60,"dpi":1200,"showBarcode":true})"
+                                                       << "" << "عرض الكرت (widthCm) هي 60 سم، وهي خارج المدى المسموح 5.0 - 15.0 سم";
+        QTest::newRow("the name far to the left") << R"({"nameLeftCm": -1e30})" << ""
+                                                  << "مسافة الاسم من اليسار (nameLeftCm) هي -1e+30 سم";
+        QTest::newRow("the name far to the right") << R"({"nameLeftCm": 100000})" << ""
+                                                   << "مسافة الاسم من اليسار (nameLeftCm) هي 100000 سم";
+        QTest::newRow("the name beyond a 5 cm card") << R"({"widthCm": 5, "nameLeftCm": 5})" << ""
+                                                     << "الاسم يقع كله خارج الكرت";
+        QTest::newRow("a decompression bomb as the photo") << "" << "bomb" << "12000 × 12000 بكسل";
+    }
+
+    void refusesLayoutsAndPhotosNoEditorOrCameraMakes()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, photoKind);
+        QFETCH(QString, reason);
+        QStringList arguments{"--print-data", file("data.json", kPrintData), "--card-number", "1234567890", "--barcode"};
+        if (!layout.isEmpty())
+            arguments << "--layout" << file("desk.json", layout.toUtf8());
+        if (photoKind == "bomb") {
+            // IHDR declaring 12000 x 12000 (144 megapixels, 576 MB decoded), a few bytes of data.
+            const auto chunk = [](const QByteArray &type, const QByteArray &data) {
+                QByteArray out;
+                const quint32 length = quint32(data.size());
+                out.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
+                return out + type + data + QByteArray(4, '\0');
+            };
+            QByteArray ihdr;
+            for (const quint32 side : {12000u, 12000u})
+                ihdr.append(char(side >> 24)).append(char(side >> 16)).append(char(side >> 8)).append(char(side));
+            ihdr.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
+            arguments << "--photo"
+                      << file("bomb.png", QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr)
+                                              + chunk("IDAT", QByteArray(64, 'x')) + chunk("IEND", {}));
+        } else {
+            arguments << "--photo" << photo();
+        }
+        const QString out = m_dir.filePath(QStringLiteral("refused.pdf"));
+        QFile::remove(out);
+        const Result result = tool(arguments + QStringList{"-o", out});
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.contains(reason), qPrintable(result.err));
+        QVERIFY(!QFile::exists(out));
+    }
+
     void targetThatIsNoFileIsLeftAlone_data()
     {
         QTest::addColumn<QString>("kind");

@@ -5,13 +5,17 @@
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -254,7 +258,7 @@ private Q_SLOTS:
         QTest::newRow("dpi beyond an int") << QByteArray(R"({"dpi": 10000000000})") << "«dpi»";
         QTest::newRow("switch as number") << QByteArray(R"({"showBarcode": 1})") << "«showBarcode»";
         QTest::newRow("language as number") << QByteArray(R"({"defaultLanguage": 1})") << "«defaultLanguage»";
-        QTest::newRow("too large") << QByteArray(R"({"widthCm": 9, "pad": ")") + QByteArray(70'000, 'x') + "\"}" << "أكبر من أن يكون ملف تخطيط";
+        QTest::newRow("over a mebibyte") << QByteArray(R"({"widthCm": 9, "pad": ")") + QByteArray(1024 * 1024, 'x') + "\"}" << "أكبر من أن يكون ملف تخطيط";
     }
 
     void brokenImport()
@@ -303,6 +307,130 @@ private Q_SLOTS:
         PrintSettings expected;
         expected.widthCm = 9;
         QCOMPARE(controller.settings(), expected);
+    }
+
+    // A layout from another desk, or written by hand, with a value the editor could never have
+    // set: refused whole, with the setting and its range named, and nothing stored changes.
+    void outOfRangeImportRefusedWhole_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("a 60 x 60 cm card at 1200 dpi")
+            << QByteArray(R"({"widthCm": 60, "heightCm": 60, "dpi": 1200, "showBarcode": true})")
+            << "قيمة عرض الكرت (widthCm) هي 60 سم، وهي خارج المدى المسموح 5.0 - 15.0 سم";
+        QTest::newRow("name far to the left")
+            << QByteArray(R"({"nameLeftCm": -1e30})") << "مسافة الاسم من اليسار (nameLeftCm) هي -1e+30 سم";
+        QTest::newRow("name far to the right")
+            << QByteArray(R"({"nameLeftCm": 100000})") << "مسافة الاسم من اليسار (nameLeftCm) هي 100000 سم";
+        QTest::newRow("dpi 2400") << QByteArray(R"({"dpi": 2400})") << "دقة الطباعة (dpi) هي 2400 dpi، وهي خارج المدى المسموح 150 - 1200 dpi";
+        QTest::newRow("one bad value among good ones")
+            << QByteArray(R"({"widthCm": 9, "nameFontSize": 12, "barcodeHeightCm": 0.05})") << "ارتفاع الباركود (barcodeHeightCm)";
+        QTest::newRow("a font size of 0") << QByteArray(R"({"groupFontSize": 0})") << "6.0 - 20.0 نقطة";
+    }
+
+    void outOfRangeImportRefusedWhole()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+
+        PrintSettingsController controller;
+        controller.onInit();
+        controller.updateSettings({{"nameFontSize", 16.0}});
+        const PrintSettings before = controller.settings();
+        const QString storedBefore = stored();
+        const QString path = m_dir.filePath(QStringLiteral("desk-%1.json").arg(m_run));
+        writeFile(path, content);
+        QSignalSpy changed(&controller, &PrintSettingsController::settingsChanged);
+        QSignalSpy toastSpy(&ToastCenter::instance(), &ToastCenter::toastRequested);
+
+        QVERIFY(!controller.importLayout(QUrl::fromLocalFile(path)));
+        QCOMPARE(controller.settings(), before);
+        QCOMPARE(stored(), storedBefore);
+        QCOMPARE(changed.size(), 0);
+        const QList<Toast> shown = toasts(toastSpy);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, ToastCenter::Kind::Failure);
+        QCOMPARE(shown[0].title, QStringLiteral("تعذّر الاستيراد"));
+        QVERIFY2(shown[0].message.contains(reason), qPrintable(shown[0].message));
+    }
+
+    // Every end of every range is a value the editor can set, so a layout made of them imports.
+    void importAtTheEndsOfTheRanges()
+    {
+        PrintSettingsController controller;
+        controller.onInit();
+        const QString path = m_dir.filePath("ends.json");
+        writeFile(path, R"({"widthCm": 15, "heightCm": 3, "nameFontSize": 8, "groupFontSize": 20, "barcodeHeightCm": 0.1,
+                             "barcodeWidthCm": 8, "renewalBottomCm": 0, "dpi": 150})");
+        QVERIFY(controller.importLayout(QUrl::fromLocalFile(path)));
+        QCOMPARE(controller.settings().widthCm, 15.0);
+        QCOMPARE(controller.settings().dpi, 150);
+    }
+
+    // A pipe named like a layout file: opening it for reading would wait for a writer for ever,
+    // on the interface thread. Refused at once, and nothing changes.
+    void namedPipeIsNoLayout()
+    {
+        const QString pipe = m_dir.filePath(QStringLiteral("desk.json"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        PrintSettingsController controller;
+        controller.onInit();
+        QSignalSpy toastSpy(&ToastCenter::instance(), &ToastCenter::toastRequested);
+        QVERIFY(!controller.importLayout(QUrl::fromLocalFile(pipe)));
+        QCOMPARE(controller.settings(), PrintSettings{});
+        const QList<Toast> shown = toasts(toastSpy);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].message.contains(QStringLiteral("ليس ملفًا عاديًا")), qPrintable(shown[0].message));
+        QVERIFY(!controller.importLayout(QUrl::fromLocalFile(QStringLiteral("/dev/zero"))));
+        QCOMPARE(toasts(toastSpy).size(), 2);
+    }
+
+    // A settings store that cannot be written (here its file's place is taken by a folder, which
+    // stops root as well as anyone): the import and the editor's changes say so in red instead of
+    // looking stored, and once it can be written again the next change is stored.
+    void unwritableStoreIsSaid()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("locked-%1.ini").arg(++m_run));
+        SettingsStore::useFile(file);
+        PrintSettingsController controller;
+        controller.onInit();
+        const QString layoutPath = m_dir.filePath("good.json");
+        writeFile(layoutPath, R"({"widthCm": 9.5, "defaultLanguage": "ar"})");
+        QVERIFY(QDir().mkpath(file));
+
+        QSignalSpy toastSpy(&ToastCenter::instance(), &ToastCenter::toastRequested);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("print settings could not be stored")));
+        QVERIFY(!controller.importLayout(QUrl::fromLocalFile(layoutPath)));
+        // Applied for this session, but not said to be stored.
+        QCOMPARE(controller.settings().widthCm, 9.5);
+        QList<Toast> shown = toasts(toastSpy);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, ToastCenter::Kind::Failure);
+        QVERIFY2(shown[0].message.contains(QStringLiteral("تعذّر حفظ إعدادات الطباعة")), qPrintable(shown[0].message));
+
+        // An editor change: the same red toast; a drag says it once, when it ends.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("print settings could not be stored")));
+        controller.updateSettings({{"nameFontSize", 12.0}});
+        QCOMPARE(toasts(toastSpy).size(), 2);
+        controller.beginChange();
+        for (int k = 1; k <= 5; ++k)
+            controller.updateSettings({{"photoTopCm", 0.65 + k * 0.05}});
+        QCOMPARE(toasts(toastSpy).size(), 2);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("print settings could not be stored")));
+        controller.endChange();
+        shown = toasts(toastSpy);
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown[2].kind, ToastCenter::Kind::Failure);
+
+        // The folder goes: the store can be written again, and the next change is stored.
+        QVERIFY(QDir(file).removeRecursively());
+        controller.updateSettings({{"nameFontSize", 13.0}});
+        QCOMPARE(toasts(toastSpy).size(), 3);
+        QSettings onDisk(file, QSettings::IniFormat);
+        const QJsonObject written = QJsonDocument::fromJson(onDisk.value(kKey).toString().toUtf8()).object();
+        QCOMPARE(written.value("nameFontSize").toDouble(), 13.0);
+        QCOMPARE(written.value("widthCm").toDouble(), 9.5);
     }
 
     void exportFailure()

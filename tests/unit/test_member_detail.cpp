@@ -107,6 +107,7 @@ private Q_SLOTS:
     void printPreview_data();
     void printPreview();
     void photoUploadReplacesTheThumbnail();
+    void failedPhotoUploadKeepsThePhoto_data();
     void failedPhotoUploadKeepsThePhoto();
     void formatsDates_data();
     void formatsDates();
@@ -579,11 +580,35 @@ void TestMemberDetail::photoUploadReplacesTheThumbnail()
     QVERIFY(oldThumbnail.pixelColor(oldThumbnail.width() / 2, oldThumbnail.height() / 2) != centre);
 }
 
+void TestMemberDetail::failedPhotoUploadKeepsThePhoto_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QJsonValue>("body");
+    QTest::addColumn<QString>("reason"); // what follows "فشل رفع الصورة: "
+
+    QTest::newRow("server error without a reason") << 500 << QJsonValue(QJsonObject{})
+                                                   << QStringLiteral("خطأ في الخادم. حاول مرة أخرى لاحقًا.");
+    QTest::newRow("too large, the server's words")
+        << 413 << QJsonValue(QJsonObject{{QStringLiteral("detail"), QStringLiteral("حجم الصورة أكبر من الحد المسموح به (10 ميجابايت)")}})
+        << QStringLiteral("حجم الصورة أكبر من الحد المسموح به (10 ميجابايت)");
+    QTest::newRow("validation answer")
+        << 422
+        << QJsonValue(QJsonObject{{QStringLiteral("detail"),
+                                   QJsonArray{QJsonObject{{QStringLiteral("loc"), QJsonArray{QStringLiteral("body"), QStringLiteral("photo")}},
+                                                          {QStringLiteral("msg"), QStringLiteral("الملف المرفوع ليس صورة صالحة")},
+                                                          {QStringLiteral("type"), QStringLiteral("value_error.image")}}}}})
+        << QStringLiteral("الملف المرفوع ليس صورة صالحة");
+}
+
 void TestMemberDetail::failedPhotoUploadKeepsThePhoto()
 {
+    QFETCH(int, status);
+    QFETCH(QJsonValue, body);
+    QFETCH(QString, reason);
+
     QCoro::waitFor(m_detail->load(searchRecord(QStringLiteral("4100123456"))));
     const QUrl before = m_detail->photoUrl();
-    m_server.failNext(QStringLiteral("POST"), QStringLiteral("/api/v1/users/1/photo"), 500, QJsonObject{});
+    m_server.failNext(QStringLiteral("POST"), QStringLiteral("/api/v1/users/1/photo"), status, body);
     QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
     QSignalSpy uploading(m_detail.get(), &MemberDetailController::isUploadingPhotoChanged);
 
@@ -593,7 +618,8 @@ void TestMemberDetail::failedPhotoUploadKeepsThePhoto()
     const QList<Toast> shown = toastsOf(toasts);
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().title, kFailed);
-    QCOMPARE(shown.first().message, QStringLiteral("فشل رفع الصورة"));
+    // The server's reason, so the admin knows what to change before approving again.
+    QCOMPARE(shown.first().message, QStringLiteral("فشل رفع الصورة: ") + reason);
     QCOMPARE(shown.first().kind, ToastCenter::Kind::Failure);
 }
 

@@ -1,8 +1,10 @@
 #include "app/member_thumbnail_provider.h"
 #include "core/network/api_client.h"
 #include "support/devserver_process.h"
+#include "support/http_fixture.h"
 #include "support/memory_store.h"
 
+#include <QBuffer>
 #include <QCoroTask>
 #include <QGuiApplication>
 #include <QQuickTextureFactory>
@@ -81,6 +83,8 @@ private Q_SLOTS:
     void tokenWithSpecialCharactersTravelsIntact();
     void redirectToAnotherOriginIsNotFollowed();
     void roundImageIsTransparentOutsideTheCircle();
+    void onlyWholeJpegAndPngAreDrawn_data();
+    void onlyWholeJpegAndPngAreDrawn();
 
 private:
     DevServerProcess m_server;
@@ -230,6 +234,59 @@ void TestMemberThumbnails::roundImageIsTransparentOutsideTheCircle()
     QCOMPARE(round.pixelColor(48, 48).alpha(), 0);
     // Without a size: a circle as wide as the photo's shorter side.
     QCOMPARE(MemberThumbnailProvider::roundImage(photo, QSize()).size(), QSize(100, 100));
+}
+
+void TestMemberThumbnails::onlyWholeJpegAndPngAreDrawn_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("drawn");
+
+    QImage photo(300, 400, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    const auto encoded = [&photo](const char *format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        photo.save(&buffer, format);
+        return bytes;
+    };
+    const QByteArray jpeg = encoded("jpeg");
+    QTest::newRow("JPEG") << jpeg << true;
+    QTest::newRow("PNG") << encoded("png") << true;
+    // Read by some Qt image plugin, yet no photo the server should hold.
+    QTest::newRow("BMP") << encoded("bmp") << false;
+    QTest::newRow("SVG") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"40\"><rect width=\"30\" height=\"40\"/></svg>")
+                         << false;
+    // Its data stops half way; the end marker put back makes Qt draw it with a grey half.
+    QTest::newRow("JPEG cut off") << jpeg.left(jpeg.size() / 2) + QByteArray("\xFF\xD9") << false;
+}
+
+void TestMemberThumbnails::onlyWholeJpegAndPngAreDrawn()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, drawn);
+    HttpFixture server;
+    server.on("GET", QStringLiteral("/users/9/photo"), [answer](const RecordedRequest &) {
+        return FixtureReply::text(200, answer, "image/jpeg");
+    });
+    ApiClient api(std::make_shared<MemoryStore>());
+    ServerConfig config;
+    config.apiBaseUrl = server.baseUrl();
+    QCoro::waitFor(api.init(config));
+    MemberThumbnailProvider provider(api);
+
+    const Loaded loaded = load(provider, MemberThumbnailProvider::address(9, QStringLiteral("token")), QSize(40, 40));
+    QCOMPARE(server.count("GET", QStringLiteral("/users/9/photo")), 1);
+    if (drawn) {
+        QVERIFY2(loaded.error.isEmpty(), qPrintable(loaded.error));
+        QCOMPARE(loaded.image.size(), QSize(40, 40));
+        QCOMPARE(loaded.image.pixelColor(20, 20).alpha(), 255);
+    } else {
+        QVERIFY(loaded.image.isNull());
+        QVERIFY(loaded.error.contains(QStringLiteral("not a picture that can be read")));
+    }
 }
 
 QTEST_MAIN(TestMemberThumbnails)

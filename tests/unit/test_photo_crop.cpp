@@ -2,12 +2,16 @@
 #include "core/widgets/pick_image.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QtEndian>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -127,6 +131,12 @@ private Q_SLOTS:
     void refusesFilesThatAreNoUsablePhoto();
     void secondPictureReplacesTheFirst();
     void cancelledPickAndCameraChangeNothing();
+    void squareIsAtMost1024_data();
+    void squareIsAtMost1024();
+    void viewShowsThePictureDecodedOnce();
+    void namedPipeIsRefusedWithoutWaiting();
+    void decompressionBombIsRefusedFromItsHeader();
+    void refusedHandOverKeepsTheCrop();
 
 private:
     QString write(const QString &fileName, const QByteArray &bytes);
@@ -311,6 +321,16 @@ void TestPhotoCrop::refusesFilesThatAreNoUsablePhoto_data()
         << "not a";
     QTest::newRow("wider than 12000 px") << "wide.png" << pngBytes(quadrants(12001, 2))
                                          << "image of 12001 x 2 px is larger";
+    QTest::newRow("12000 x 12000: 144 megapixels") << "bomb.png" << pngHeaderOnly(12000, 12000)
+                                                   << "image of 12000 x 12000 px is larger";
+    QTest::newRow("a JPEG cut off, its end marker put back")
+        << "cut.jpg" << [] {
+               QByteArray jpeg;
+               QBuffer buffer(&jpeg);
+               buffer.open(QIODevice::WriteOnly);
+               QImageWriter(&buffer, "jpeg").write(quadrants(640, 480));
+               return jpeg.left(jpeg.size() / 2) + QByteArray("\xFF\xD9");
+           }() << "damaged image";
     QTest::newRow("huge, refused by its header alone") << "huge.png" << pngHeaderOnly(20000, 20000)
                                                        << "image of 20000 x 20000 px is larger";
 }
@@ -377,6 +397,135 @@ void TestPhotoCrop::cancelledPickAndCameraChangeNothing()
     QCOMPARE(toasts.count(), 0);
     QCOMPARE(PickImage::nameFilters(),
              QStringList{QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.webp *.gif *.tif *.tiff *.apng)")});
+}
+
+void TestPhotoCrop::squareIsAtMost1024_data()
+{
+    QTest::addColumn<int>("zoomSteps");
+    QTest::addColumn<int>("side");
+
+    // A phone photo, 3000 x 2250: its square is not rendered at 2250 px (a PNG of 10 MiB and
+    // more) but at 1024; zoomed in far enough, at the source's own pixels again.
+    QTest::newRow("as picked") << 0 << 1024;
+    QTest::newRow("zoomed in three steps: 1369 source px") << 3 << 1024;
+    QTest::newRow("zoomed in ten steps: 430 source px") << 10 << 430;
+}
+
+void TestPhotoCrop::squareIsAtMost1024()
+{
+    QFETCH(int, zoomSteps);
+    QFETCH(int, side);
+    static const QString large = write(QStringLiteral("phone.png"), pngBytes(quadrants(3000, 2250)));
+    PickImage picker;
+    QVERIFY(QCoro::waitFor(picker.load(QUrl::fromLocalFile(large))));
+    for (int i = 0; i < zoomSteps; ++i)
+        picker.zoomIn();
+    const QByteArray bytes = approveAndWait(picker);
+    QVERIFY(bytes.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)));
+    const QImage square = QImage::fromData(bytes, "PNG");
+    QCOMPARE(square.size(), QSize(side, side));
+    for (const Probe &probe : corners(kRed, kGreen, kBlue, kYellow)) {
+        const QColor seen = square.pixelColor(int(probe.at.x() * side), int(probe.at.y() * side));
+        QVERIFY2(near(seen, probe.colour), qPrintable(name(seen)));
+    }
+}
+
+void TestPhotoCrop::viewShowsThePictureDecodedOnce()
+{
+    // Qt's process-wide allocation limit is Qt's own before and after: the picker keeps to its
+    // own limits.
+    const int limit = QImageReader::allocationLimit();
+    const QString path = write(QStringLiteral("changing.png"), pngBytes(quadrants(2600, 1950)));
+    PickImage picker;
+    QVERIFY(QCoro::waitFor(picker.load(QUrl::fromLocalFile(path))));
+    QCOMPARE(QImageReader::allocationLimit(), limit);
+
+    // The crop view is given the decoded picture, scaled down for the screen, not the file.
+    const QImage shown = picker.previewImage();
+    QCOMPARE(shown.size(), QSize(2048, 1536));
+    QVERIFY(near(shown.pixelColor(10, 10), kRed));
+    QVERIFY(near(shown.pixelColor(2040, 1530), kYellow));
+    QCOMPARE(picker.previewImageValue().value<QImage>(), shown);
+
+    // The file changes on disk after it was picked: what is cropped is what was shown.
+    QImage blue(2600, 1950, QImage::Format_RGB32);
+    blue.fill(kBlue);
+    write(QStringLiteral("changing.png"), pngBytes(blue));
+    const QImage square = QImage::fromData(approveAndWait(picker), "PNG");
+    QVERIFY(near(square.pixelColor(100, 100), kRed));
+    QVERIFY(near(square.pixelColor(900, 900), kYellow));
+}
+
+void TestPhotoCrop::namedPipeIsRefusedWithoutWaiting()
+{
+    // A pipe named like a photo: opening it for reading would wait for a writer that never
+    // comes. Picked twice, as an admin who sees nothing happen would.
+    const QString pipe = m_dir.filePath(QStringLiteral("photo.jpg"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    PickImage picker;
+    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    for (int i = 0; i < 2; ++i) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^PickImage error: not a regular file: ")));
+        QVERIFY(!QCoro::waitFor(picker.load(QUrl::fromLocalFile(pipe))));
+    }
+    QCOMPARE(toasts.count(), 2);
+    QVERIFY(!picker.isLoadingImage());
+    // Nothing is left waiting on the pipe: Qt's shared pool is idle, and the next pick works.
+    QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    QVERIFY(QCoro::waitFor(picker.load(QUrl::fromLocalFile(m_landscape))));
+    QCOMPARE(picker.imageSize(), QSize(400, 300));
+}
+
+void TestPhotoCrop::decompressionBombIsRefusedFromItsHeader()
+{
+    // 12000 x 12000 passes the side limit, and would take 576 MB decoded. Refused from its
+    // header alone (its data is a few meaningless bytes: a decoder that went on would say
+    // "damaged" instead), and the picker keeps the picture it had.
+    const QString path = write(QStringLiteral("bomb.png"), pngHeaderOnly(12000, 12000));
+    PickImage picker;
+    QVERIFY(QCoro::waitFor(picker.load(QUrl::fromLocalFile(m_portrait))));
+    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^PickImage error: image of 12000 x 12000 px is larger than "
+                                                           "12000 px on a side or 50 megapixels")));
+    QVERIFY(!QCoro::waitFor(picker.load(QUrl::fromLocalFile(path))));
+    QCOMPARE(toasts.count(), 1);
+    QCOMPARE(toasts.first().at(2).value<ToastCenter::Kind>(), ToastCenter::Kind::Failure);
+    QCOMPARE(picker.imageSize(), QSize(300, 400));
+}
+
+void TestPhotoCrop::refusedHandOverKeepsTheCrop()
+{
+    PickImage picker;
+    picker.setWaitsForHandOver(true);
+    QVERIFY(QCoro::waitFor(picker.load(QUrl::fromLocalFile(m_landscape))));
+    picker.rotateRight();
+    picker.zoomIn();
+    QSignalSpy cropped(&picker, &PickImage::cropped);
+
+    // Handed over, and still approving until the receiver says how it went.
+    picker.approve();
+    QTRY_COMPARE_WITH_TIMEOUT(cropped.count(), 1, 20000);
+    QVERIFY(picker.isUploading());
+    picker.approve();
+    QTest::qWait(100);
+    QCOMPARE(cropped.count(), 1);
+
+    // Refused (the upload failed): the picture and its framing stay, and it can be approved again.
+    picker.handOverFinished(false);
+    QVERIFY(!picker.isUploading());
+    QVERIFY(picker.hasImage());
+    QCOMPARE(picker.rotation(), 90);
+    QCOMPARE(picker.zoom(), PhotoCrop::kZoomInStep);
+    picker.approve();
+    QTRY_COMPARE_WITH_TIMEOUT(cropped.count(), 2, 20000);
+    QCOMPARE(cropped.at(1).first().toByteArray(), cropped.at(0).first().toByteArray());
+
+    // Taken: the picker empties.
+    picker.handOverFinished(true);
+    QVERIFY(!picker.isUploading());
+    QVERIFY(!picker.hasImage());
+    QCOMPARE(picker.rotation(), 0);
 }
 
 QTEST_MAIN(TestPhotoCrop)

@@ -394,12 +394,16 @@ QCoro::Task<std::optional<QString>> ApiClient::getRefreshToken()
     co_return co_await m_store->read(QString::fromLatin1(kRefreshTokenKey));
 }
 
+QCoro::Task<ApiResponse> ApiClient::postPhoto(qint64 memberId, QByteArray imageBytes, QString fileName)
+{
+    co_return co_await client().post(QStringLiteral("/users/%1/photo").arg(memberId),
+                                     photoBody(std::move(imageBytes), fileName), multipartOptions());
+}
+
 QCoro::Task<bool> ApiClient::uploadPhoto(qint64 memberId, QByteArray imageBytes, QString fileName)
 {
     try {
-        const ApiResponse response = co_await client().post(QStringLiteral("/users/%1/photo").arg(memberId),
-                                                            photoBody(std::move(imageBytes), fileName),
-                                                            multipartOptions());
+        const ApiResponse response = co_await postPhoto(memberId, std::move(imageBytes), std::move(fileName));
         co_return response.statusCode == 200;
     } catch (const ApiException &e) {
         qCDebug(lcNetwork) << "photo upload failed:" << e.what();

@@ -57,6 +57,9 @@ public:
     // True only when the server answers exactly 200. Failures of the client give false; other
     // errors (a store that cannot be read) reach the caller.
     QCoro::Task<bool> uploadPhoto(qint64 memberId, QByteArray imageBytes, QString fileName);
+    // The same upload for a caller that tells the admin why it failed: the server's answer, or
+    // the client's failure (ApiException) thrown as it is.
+    QCoro::Task<ApiResponse> postPhoto(qint64 memberId, QByteArray imageBytes, QString fileName);
 
     // The address of a member's photo thumbnail, which carries the token in its query because the
     // image view that loads it cannot send headers.

@@ -63,3 +63,20 @@ void SettingsStore::sync()
 {
     m_settings->sync();
 }
+
+bool SettingsStore::syncChecked()
+{
+    m_settings->sync();
+    if (m_settings->status() == QSettings::NoError)
+        return true;
+    // A QSettings keeps reporting its first error for as long as it lives, even once its file can
+    // be written again (the admin fixed the folder's rights): a fresh one on the same store,
+    // holding everything this one holds, says how it is now.
+    auto fresh = std::make_unique<QSettings>(m_settings->fileName(), m_settings->format());
+    const QStringList keys = m_settings->allKeys();
+    for (const QString &key : keys)
+        fresh->setValue(key, m_settings->value(key));
+    m_settings = std::move(fresh);
+    m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
+}

@@ -23,6 +23,9 @@ public:
     // False when the store cannot be written (read-only file, no access).
     [[nodiscard]] bool isWritable() const;
     void sync();
+    // Writes every change out now and says whether that worked. False leaves the changes readable
+    // here (until the program ends) but not stored.
+    [[nodiscard]] bool syncChecked();
 
     [[nodiscard]] QSettings &settings() { return *m_settings; }
 

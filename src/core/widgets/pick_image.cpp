@@ -2,13 +2,15 @@
 
 #include "app/toast_center.h"
 #include "core/utils/logging.h"
+#include "printing/photo_decoder.h"
+#include "printing/regular_file.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -17,14 +19,6 @@
 namespace PhotoCrop {
 
 namespace {
-
-// Formats the file dialog offers; anything else that Qt happens to read (a PDF, an SVG drawing,
-// an icon) is not taken for a photo.
-bool isPhotoFormat(const QByteArray &format)
-{
-    static const QList<QByteArray> formats{"jpeg", "jpg", "png", "bmp", "webp", "gif", "tif", "tiff"};
-    return formats.contains(format.toLower());
-}
 
 int normalisedTurns(int quarterTurns)
 {
@@ -47,13 +41,17 @@ QPointF unturn(QPointF v, int quarterTurns)
     }
 }
 
-// The decoded picture of a file at the largest size accepted takes about 550 MiB, more than the
-// reader's default limit; raised only as far as that.
-void allowLargestPicture()
+// The picker's own workers: reading a file and decoding it, and rendering a crop. Not Qt's global
+// pool, which the previews and the rest of the program share: a file that is slow to read (a
+// network share gone quiet) may hold up the next pick, never anything else.
+QThreadPool &pickerPool()
 {
-    const int neededMb = int(std::ceil(double(kMaxImageSide) * kMaxImageSide * 4 / (1024.0 * 1024.0))) + 16;
-    if (QImageReader::allocationLimit() != 0 && QImageReader::allocationLimit() < neededMb)
-        QImageReader::setAllocationLimit(neededMb);
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(2);
+        return made;
+    }();
+    return *pool;
 }
 
 } // namespace
@@ -72,7 +70,7 @@ QRectF sourceRect(QSize imageSize, int quarterTurns, double zoom, QPointF offset
 int outputSide(QSize imageSize, double zoom)
 {
     const double shorter = std::min(imageSize.width(), imageSize.height());
-    return std::clamp(int(std::lround(shorter / zoom)), 1, kMaxImageSide);
+    return std::clamp(int(std::lround(shorter / zoom)), 1, kMaxOutputSide);
 }
 
 QImage render(const QImage &source, int quarterTurns, double zoom, QPointF offset)
@@ -108,33 +106,47 @@ QByteArray encodePng(const QImage &image)
 
 LoadedImage loadImage(const QString &path)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    if (!reader.canRead())
-        return {{}, QStringLiteral("not an image: %1 (%2)").arg(path, reader.errorString())};
-    if (!isPhotoFormat(reader.format()))
-        return {{}, QStringLiteral("not a photo format: %1 (%2)").arg(path, QString::fromLatin1(reader.format()))};
-    // Known from the header: a picture too large is refused before any memory goes to it.
-    const QSize declared = reader.size();
-    if (declared.isValid() && (declared.width() > kMaxImageSide || declared.height() > kMaxImageSide))
-        return {{},
-                QStringLiteral("image of %1 x %2 px is larger than %3 px on a side: %4")
-                    .arg(declared.width())
-                    .arg(declared.height())
-                    .arg(kMaxImageSide)
-                    .arg(path)};
-    QImage image = reader.read();
-    if (image.isNull())
-        return {{}, QStringLiteral("damaged image: %1 (%2)").arg(path, reader.errorString())};
-    if (image.width() > kMaxImageSide || image.height() > kMaxImageSide)
-        return {{},
-                QStringLiteral("image of %1 x %2 px is larger than %3 px on a side: %4")
-                    .arg(image.width())
-                    .arg(image.height())
-                    .arg(kMaxImageSide)
-                    .arg(path)};
-    return {std::move(image), {}};
+    LoadedImage loaded;
+    const RegularFile file = readRegularFile(path, kMaxFileBytes);
+    switch (file.status) {
+    case RegularFile::Status::Ok:
+        break;
+    case RegularFile::Status::NotRegular:
+        loaded.error = QStringLiteral("not a regular file: %1").arg(path);
+        return loaded;
+    case RegularFile::Status::TooLarge:
+        loaded.error = QStringLiteral("file larger than %1 MiB: %2").arg(kMaxFileBytes / (qint64{1024} * 1024)).arg(path);
+        return loaded;
+    case RegularFile::Status::CannotOpen:
+    case RegularFile::Status::ReadFailed:
+        loaded.error = QStringLiteral("cannot read %1 (%2)").arg(path, file.detail);
+        return loaded;
+    }
+
+    PhotoDecoder::Result decoded = PhotoDecoder::decode(file.bytes, PhotoDecoder::Formats::PickerFormats);
+    switch (decoded.failure) {
+    case PhotoDecoder::Failure::None:
+        break;
+    case PhotoDecoder::Failure::NotAnImage:
+        loaded.error = QStringLiteral("not an image: %1 (%2)").arg(path, decoded.error);
+        return loaded;
+    case PhotoDecoder::Failure::NotAllowed:
+        loaded.error = QStringLiteral("not a photo format: %1 (%2)").arg(path, QString::fromLatin1(decoded.format));
+        return loaded;
+    case PhotoDecoder::Failure::TooLarge:
+        loaded.error = decoded.error + QStringLiteral(": ") + path;
+        return loaded;
+    case PhotoDecoder::Failure::Damaged:
+        loaded.error = QStringLiteral("damaged image: %1 (%2)").arg(path, decoded.error);
+        return loaded;
+    }
+    loaded.image = std::move(decoded.image);
+    // Scaled from the picture just decoded, never read from the file again: the file may have
+    // changed meanwhile, and the view must show what will be cropped.
+    loaded.preview = loaded.image.width() > kMaxPreviewSide || loaded.image.height() > kMaxPreviewSide
+        ? loaded.image.scaled(kMaxPreviewSide, kMaxPreviewSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+        : loaded.image;
+    return loaded;
 }
 
 } // namespace PhotoCrop
@@ -142,7 +154,6 @@ LoadedImage loadImage(const QString &path)
 PickImage::PickImage(QObject *parent)
     : QObject(parent)
 {
-    PhotoCrop::allowLargestPicture();
 }
 
 QStringList PickImage::nameFilters()
@@ -150,11 +161,20 @@ QStringList PickImage::nameFilters()
     return {QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.webp *.gif *.tif *.tiff *.apng)")};
 }
 
-void PickImage::setImage(QImage image, QUrl url)
+void PickImage::setImage(QImage image, QImage preview, QUrl url)
 {
     m_image = std::move(image);
+    m_preview = std::move(preview);
     m_imageUrl = std::move(url);
     Q_EMIT imageChanged();
+}
+
+void PickImage::setWaitsForHandOver(bool wait)
+{
+    if (m_waitsForHandOver == wait)
+        return;
+    m_waitsForHandOver = wait;
+    Q_EMIT waitsForHandOverChanged();
 }
 
 void PickImage::setIsLoadingImage(bool value)
@@ -204,7 +224,7 @@ QCoro::Task<bool> PickImage::load(QUrl file)
     else
         // Read off the interface thread: a large photo takes a while to decode. The worker shares
         // nothing with the rest; it gets a path and gives back a picture.
-        loaded = co_await QtConcurrent::run(&PhotoCrop::loadImage, file.toLocalFile());
+        loaded = co_await QtConcurrent::run(&PhotoCrop::pickerPool(), &PhotoCrop::loadImage, file.toLocalFile());
 
     if (!self || pick != m_lastPick)
         co_return false;
@@ -219,7 +239,7 @@ QCoro::Task<bool> PickImage::load(QUrl file)
     }
     // A new picture starts upright, unzoomed and centred.
     setGeometry(0, 1.0, {});
-    setImage(std::move(loaded.image), file);
+    setImage(std::move(loaded.image), std::move(loaded.preview), file);
     co_return true;
 }
 
@@ -302,7 +322,7 @@ QCoro::Task<void> PickImage::cropAndDone()
     const double zoom = m_zoom;
     const QPointF offset = m_offset;
     // Rendering and encoding a large photo takes seconds; the window stays responsive meanwhile.
-    const QByteArray bytes = co_await QtConcurrent::run([source, turns, zoom, offset] {
+    const QByteArray bytes = co_await QtConcurrent::run(&PhotoCrop::pickerPool(), [source, turns, zoom, offset] {
         return PhotoCrop::encodePng(PhotoCrop::render(source, turns, zoom, offset));
     });
     if (!self || m_closed)
@@ -312,19 +332,39 @@ QCoro::Task<void> PickImage::cropAndDone()
         setIsUploading(false);
         co_return;
     }
+    if (m_waitsForHandOver) {
+        // Approving stays on until the receiver says how it went (handOverFinished).
+        m_handingOver = true;
+        Q_EMIT cropped(bytes);
+        co_return;
+    }
     Q_EMIT cropped(bytes);
     if (!self)
         co_return;
-    setImage({}, {});
+    setImage({}, {}, {});
     setGeometry(0, 1.0, {});
+    setIsUploading(false);
+}
+
+void PickImage::handOverFinished(bool taken)
+{
+    if (!m_handingOver)
+        return;
+    m_handingOver = false;
+    if (taken) {
+        setImage({}, {}, {});
+        setGeometry(0, 1.0, {});
+    }
+    // Refused: the picture and its framing stay, and approving is possible again.
     setIsUploading(false);
 }
 
 void PickImage::close()
 {
     m_closed = true;
+    m_handingOver = false;
     ++m_lastPick;
     setIsLoadingImage(false);
     if (!m_image.isNull())
-        setImage({}, {});
+        setImage({}, {}, {});
 }

@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QStringList>
 #include <QUrl>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 // The square crop of a picked photo, as plain functions of the picture and the admin's rotation,
@@ -21,8 +22,15 @@
 // down). Zoom and offset never depend on the view's pixel size.
 namespace PhotoCrop {
 
-// Larger pictures are refused before they are decoded; no rendered square is larger either.
-constexpr int kMaxImageSide = 12000;
+// The largest rendered square, in pixels. A card photo is 2 to 3 cm wide: printed at 600 dpi it
+// needs about 700 px, so 1024 loses nothing a card shows, and its PNG stays a few megabytes (a
+// square at a phone photo's full 3000 px is 10 to 13 MiB, over what the server takes).
+constexpr int kMaxOutputSide = 1024;
+// The picture the crop view draws is the decoded picture scaled to at most this on a side: enough
+// for any view, and within every graphics card's texture size.
+constexpr int kMaxPreviewSide = 2048;
+// A photo file larger than this is not read (a 50-megapixel PNG is about 150 MiB).
+constexpr qint64 kMaxFileBytes = qint64{256} * 1024 * 1024;
 constexpr double kZoomInStep = 1.18;
 constexpr double kZoomOutStep = 0.85;
 // Beyond these the picture is a speck in the frame or a few pixels across it.
@@ -34,7 +42,7 @@ constexpr double kMaxZoom = 10.0;
 // picture (zoomed out or dragged aside); that part is rendered white, as the view shows it.
 [[nodiscard]] QRectF sourceRect(QSize imageSize, int quarterTurns, double zoom, QPointF offset);
 
-// Side of the rendered square: one source pixel per output pixel, limited to kMaxImageSide.
+// Side of the rendered square: one source pixel per output pixel, limited to kMaxOutputSide.
 [[nodiscard]] int outputSide(QSize imageSize, double zoom);
 
 // The frame's content as a square image, turned as the view shows it, on white.
@@ -42,12 +50,15 @@ constexpr double kMaxZoom = 10.0;
 
 [[nodiscard]] QByteArray encodePng(const QImage &image);
 
-// A picture read from a file for cropping, or why it cannot be: not an image, a kind of file that
-// is no photo, damaged, or larger than kMaxImageSide on a side (known from its header, before it
-// is decoded in full). The orientation a camera wrote into the file is applied.
+// A picture read from a file for cropping, or why it cannot be: no regular file (a named pipe is
+// refused without waiting on it), not an image, a kind of file that is no photo, damaged, or
+// larger than the photo limits (known from its header, before it is decoded). It is decoded
+// once, with the orientation a camera wrote into the file applied; `preview` is that same picture
+// scaled down for the crop view, so what the view shows is what is cropped.
 struct LoadedImage
 {
     QImage image;
+    QImage preview;
     QString error;
 };
 [[nodiscard]] LoadedImage loadImage(const QString &path);
@@ -66,14 +77,19 @@ class PickImage : public QObject
     QML_ELEMENT
     /// A picture has been picked: the crop state is shown; otherwise the empty state.
     Q_PROPERTY(bool hasImage READ hasImage NOTIFY imageChanged)
-    /// The picked file, for the crop view to show (with its camera orientation applied).
+    /// The picked file's address.
     Q_PROPERTY(QUrl imageUrl READ imageUrl NOTIFY imageChanged)
+    /// The picked picture as decoded, scaled down for the crop view (a QImage; null when none).
+    Q_PROPERTY(QVariant previewImage READ previewImageValue NOTIFY imageChanged)
     /// Size of the picked picture in pixels, upright.
     Q_PROPERTY(QSize imageSize READ imageSize NOTIFY imageChanged)
     /// A picked file is being read.
     Q_PROPERTY(bool isLoadingImage READ isLoadingImage NOTIFY isLoadingImageChanged)
     /// An approval is being processed; approve and "تغيير الصورة" are disabled meanwhile.
     Q_PROPERTY(bool isUploading READ isUploading NOTIFY isUploadingChanged)
+    /// After handing the crop over, wait for handOverFinished() before clearing: a failed
+    /// upload keeps the picture and its framing, so the admin can approve again.
+    Q_PROPERTY(bool waitsForHandOver READ waitsForHandOver WRITE setWaitsForHandOver NOTIFY waitsForHandOverChanged)
     /// Rotation in degrees clockwise: 0, 90, 180 or 270.
     Q_PROPERTY(int rotation READ rotation NOTIFY geometryChanged)
     /// Zoom; 1 fills the frame with the picture's shorter side.
@@ -90,6 +106,10 @@ public:
     [[nodiscard]] QUrl imageUrl() const { return m_imageUrl; }
     [[nodiscard]] QSize imageSize() const { return m_image.size(); }
     [[nodiscard]] const QImage &image() const { return m_image; }
+    [[nodiscard]] const QImage &previewImage() const { return m_preview; }
+    [[nodiscard]] QVariant previewImageValue() const { return QVariant::fromValue(m_preview); }
+    [[nodiscard]] bool waitsForHandOver() const { return m_waitsForHandOver; }
+    void setWaitsForHandOver(bool wait);
     [[nodiscard]] bool isLoadingImage() const { return m_isLoadingImage; }
     [[nodiscard]] bool isUploading() const { return m_isUploading; }
     [[nodiscard]] int quarterTurns() const { return m_quarterTurns; }
@@ -124,6 +144,9 @@ public:
     // Renders the crop and hands it over once through `cropped`; presses while one approval is
     // being processed are ignored.
     Q_INVOKABLE void approve();
+    // With waitsForHandOver: the receiver is done with the crop. Taken, the picker empties;
+    // refused, it keeps the picture and its framing and the approve button is enabled again.
+    Q_INVOKABLE void handOverFinished(bool taken);
     // The dialog closed: an approval still rendering hands nothing over.
     Q_INVOKABLE void close();
 
@@ -134,16 +157,20 @@ Q_SIGNALS:
     void isLoadingImageChanged();
     void isUploadingChanged();
     void geometryChanged();
+    void waitsForHandOverChanged();
 
 private:
     QCoro::Task<void> cropAndDone();
-    void setImage(QImage image, QUrl url);
+    void setImage(QImage image, QImage preview, QUrl url);
     void setIsLoadingImage(bool value);
     void setIsUploading(bool value);
     void setGeometry(int quarterTurns, double zoom, QPointF offset);
 
     QImage m_image;
+    QImage m_preview;
     QUrl m_imageUrl;
+    bool m_waitsForHandOver = false;
+    bool m_handingOver = false;
     bool m_isLoadingImage = false;
     bool m_isUploading = false;
     bool m_closed = false;

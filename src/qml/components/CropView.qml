@@ -15,7 +15,10 @@ FocusScope {
     property real radius: 12
 
     readonly property real frameSide: Math.min(width, height) * 0.8
-    readonly property real displayScale: picker.displayScale(frameSide)
+    // Pixels of the view per source pixel: written out here (the same sum as
+    // PickImage.displayScale) so that it follows the picture and the zoom as well as the frame.
+    readonly property real displayScale: picker.hasImage
+        ? frameSide / Math.min(picker.imageSize.width, picker.imageSize.height) * picker.zoom : 0
 
     activeFocusOnTab: true
     clip: true
@@ -57,18 +60,13 @@ FocusScope {
         }
     }
 
-    Image {
+    // The picture the picker decoded (already upright), not the file read again: what is shown
+    // is what is cropped, even if the file changes on disk meanwhile.
+    PictureItem {
         id: picture
         objectName: "cropPicture"
-        source: view.picker.imageUrl
-        // The orientation a camera wrote into the file, as the crop itself applies it.
-        autoTransform: true
-        asynchronous: true
-        cache: false
+        image: view.picker.previewImage
         smooth: true
-        // Enough pixels for the view; the crop is rendered from the full picture.
-        sourceSize.width: 2048
-        sourceSize.height: 2048
         width: view.picker.imageSize.width * view.displayScale
         height: view.picker.imageSize.height * view.displayScale
         x: view.width / 2 + view.picker.offset.x * view.frameSide - width / 2

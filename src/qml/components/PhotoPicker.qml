@@ -15,6 +15,10 @@ FocusScope {
     // The picker's state and the crop itself; made with this view and gone with it.
     readonly property PickImage picker: pickImage
 
+    // After cropped(), stay approving until picker.handOverFinished() says how it went: a
+    // refused hand-over keeps the picture and its framing for another approval.
+    property bool waitsForHandOver: false
+
     // Once per approval, with the PNG bytes of the square.
     signal cropped(var pngBytes)
 
@@ -24,6 +28,7 @@ FocusScope {
     PickImage {
         id: pickImage
         objectName: "pickImage"
+        waitsForHandOver: root.waitsForHandOver
         onCropped: bytes => root.cropped(bytes)
     }
 

@@ -166,7 +166,7 @@ FocusScope {
         PhotoPickerDialog {
             id: picker
             Component.onCompleted: picker.open()
-            onCropped: bytes => screen.detail.uploadPhotoAsync(bytes)
+            onCropped: bytes => screen.detail.uploadPhotoAsync(bytes).then(taken => picker.handOverFinished(taken))
             onFinished: picker.destroy()
         }
     }

@@ -5,9 +5,12 @@ import Tessel.Core
 import Tessel
 
 // The member's new photo: a modal dialog around the photo picker. When the picker hands over the
-// cropped bytes, cropped() passes them on first and the dialog then closes with finished(true);
-// closed any other way (Escape, a click outside) it ends with finished(false) and hands nothing
-// over. Made anew for every opening, so nothing picked is kept.
+// cropped bytes, cropped() passes them on and the dialog waits, its approve button busy, for
+// handOverFinished(): taken (uploaded), it closes with finished(true); refused, it stays open
+// with the picture and its framing, so the admin can approve again once the reason (shown by
+// whoever refused) is dealt with. Closed any other way (Escape, a click outside) it ends with
+// finished(false) and hands nothing over; it cannot be closed while a crop is out. Made anew for
+// every opening, so nothing picked is kept.
 Dialog {
     id: dialog
     objectName: "photoPickerDialog"
@@ -17,9 +20,18 @@ Dialog {
     signal cropped(var pngBytes)
     signal finished(bool handedOver)
 
+    // The receiver of cropped() says how it went.
+    function handOverFinished(taken: bool) {
+        picker.picker.handOverFinished(taken)
+        if (taken) {
+            dialog.handedOver = true
+            dialog.close()
+        }
+    }
+
     modal: true
     focus: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: picker.picker && picker.picker.isUploading ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
     anchors.centerIn: Overlay.overlay
     padding: 20
     title: "تغيير صورة العضو"
@@ -53,11 +65,8 @@ Dialog {
         LayoutMirroring.childrenInherit: true
         implicitWidth: 520
         focus: true
-        onCropped: bytes => {
-            dialog.handedOver = true
-            dialog.cropped(bytes)
-            dialog.close()
-        }
+        waitsForHandOver: true
+        onCropped: bytes => dialog.cropped(bytes)
     }
 
     onClosed: {
