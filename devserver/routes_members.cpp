@@ -115,15 +115,21 @@ void getPhoto(ServerContext &ctx, const httplib::Request &req, httplib::Response
     res.set_content(bytes.constData(), size_t(bytes.size()), "image/jpeg");
 }
 
+// Who may upload, told from the request's head alone: checked before any byte of the body is
+// read, and again once it has been (the token may have gone meanwhile).
+void authorizeUpload(ServerContext &ctx, const httplib::Request &req, httplib::Response &)
+{
+    const std::int64_t id = pathId(req, 1, kMemberNotFound);
+    auto lock = ctx.db.lock();
+    requirePermission(requireAdmin(ctx, req), QStringLiteral("members_photo"));
+    if (!memberExists(ctx.db, id))
+        throw HttpError(404, kMemberNotFound);
+}
+
 void uploadPhoto(ServerContext &ctx, const httplib::Request &req, httplib::Response &res)
 {
     const std::int64_t id = pathId(req, 1, kMemberNotFound);
-    {
-        auto lock = ctx.db.lock();
-        requirePermission(requireAdmin(ctx, req), QStringLiteral("members_photo"));
-        if (!memberExists(ctx.db, id))
-            throw HttpError(404, kMemberNotFound);
-    }
+    authorizeUpload(ctx, req, res);
     if (!req.has_file("photo")) {
         ValidationErrors errors;
         errors.add(QJsonArray{QStringLiteral("body"), QStringLiteral("photo")},
@@ -182,6 +188,9 @@ void registerMemberRoutes(httplib::Server &server, ServerContext &ctx)
     server.Get(R"(/api/v1/users/(\d+))", apiRoute(ctx, [&ctx](const auto &req, auto &res) { getMember(ctx, req, res); }));
     server.Get(R"(/api/v1/users/(\d+)/photo)",
                apiRoute(ctx, [&ctx](const auto &req, auto &res) { getPhoto(ctx, req, res); }));
+    // The token is checked before the body is read: a stranger cannot make the server take in
+    // megabytes. The request is counted (and delayed or failed by the control endpoint) then too.
     server.Post(R"(/api/v1/users/(\d+)/photo)",
-                bodyRoute(apiRoute(ctx, [&ctx](const auto &req, auto &res) { uploadPhoto(ctx, req, res); })));
+                bodyRoute(guardedRoute([&ctx](const auto &req, auto &res) { uploadPhoto(ctx, req, res); }),
+                          apiRoute(ctx, [&ctx](const auto &req, auto &res) { authorizeUpload(ctx, req, res); })));
 }

@@ -1,8 +1,8 @@
-// The card number the serial reader's text yields (extractCardNumber) from arbitrary bytes as the
-// reader decodes them. For every text the result is "" or ASCII digits only, taken in order from
+// The card number one message of the serial reader yields (extractCardNumber) from arbitrary
+// bytes as the reader decodes them. For every text the result is "" or ASCII digits only, taken in order from
 // the text's own digits (never an Arabic-Indic or other digit); fewer than six digits only
 // after the reader's "Card ID" label; and a number that is found reads back as itself.
-#include "core/utils/serial_port_helper.h"
+#include "reader/card_number.h"
 #include "support/fuzz_check.h"
 
 namespace {

@@ -10,6 +10,8 @@ PACKAGES=(
   clang-tidy
   # Qt 6 toolkit and QML modules the screens use
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
+  # qt6-declarative-private-dev: Qt Quick's accessible item, to name password fields for screen readers
+  qt6-declarative-private-dev
   qt6-pdf-dev qt6-httpserver-dev qt6-websockets-dev qt6-qpa-plugins qt6-svg-dev
   # photo picker: WebP and TIFF photos
   qt6-image-formats-plugins
@@ -36,8 +38,9 @@ PACKAGES=(
   # running and checking: a display, a session bus with a Secret Service, PDF and barcode readers
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools at-spi2-core
   poppler-utils zbar-tools imagemagick
-  # driving the real program by hand under Xvfb (clicks and keys for screenshots)
-  xdotool
+  # driving the real program by hand under Xvfb (clicks and keys for screenshots), and in the
+  # end-to-end tests: keys and clicks, its accessibility tree over AT-SPI, gdb for a crash's backtrace
+  xdotool python3-pyatspi gdb
   # a private print spooler with a PDF queue for the print tests (scripts/with-cups.sh)
   cups cups-bsd cups-client printer-driver-cups-pdf
   # the Debian packages (scripts/package.sh): their dependencies from the linked libraries

@@ -113,11 +113,12 @@ else
 fi
 mv "$work/fonts-aside" "$fonts"
 
-# The program itself, from the root (standard output only: Qt may talk on standard error).
-export QT_QPA_PLATFORM=offscreen
-printed="$("$root/usr/bin/tesseladmin" --version 2>/dev/null || true)"
+# The program itself, from the root, as on a computer without a display: --version and --help
+# answer before any window system starts (standard output only: Qt may talk on standard error).
+no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+printed="$("${no_display[@]}" "$root/usr/bin/tesseladmin" --version 2>/dev/null || true)"
 [[ "$printed" == "tesseladmin $project_version" ]] && pass "tesseladmin --version: $printed" || fail "tesseladmin --version: '$printed'"
-help="$("$root/usr/bin/tesseladmin" --help 2>/dev/null || true)"
+help="$("${no_display[@]}" "$root/usr/bin/tesseladmin" --help 2>/dev/null || true)"
 missing_words=()
 for word in --api-base-url --ca-certificate --version TESSEL_API_BASE_URL TESSEL_CA_CERTIFICATE api_base_url \
             ca_certificate_file print_settings card_reader_port QT_LOGGING_RULES; do

@@ -16,6 +16,8 @@ Q_IMPORT_QML_PLUGIN(Tessel_CorePlugin)
 
 int main(int argc, char *argv[])
 {
+    answerInformationalOptions(argc, argv);
+
     // A QApplication, not a QGuiApplication: printing goes through the platform's print dialog.
     QApplication application(argc, argv);
     MyApp::configureApplication(application);

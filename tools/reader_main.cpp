@@ -1,8 +1,9 @@
 // tesseladmin-reader: lets the office's technician check a card reader before anyone opens the
 // program. Lists the serial ports, or reads one port with the program's own configuration and
-// prints each card number it reads, one a line, until interrupted.
+// framing and prints each card number it reads, one a line, until interrupted.
 
 #include "core/utils/serial_port_helper.h"
+#include "reader/card_number.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -49,7 +50,8 @@ int main(int argc, char *argv[])
         "Checks a serial card reader with the program's own settings (115200 baud, 8N1, RTS and DTR on).\n"
         "--list prints one port a line: name, product, description, manufacturer, serial number,\n"
         "product id, vendor id, separated by tabs, N/A where unknown.\n"
-        "--port NAME prints each card number read, one a line, until interrupted (Ctrl+C);\n"
+        "--port NAME prints the card number of each message the reader sends (a line, or what\n"
+        "comes before a pause of 100 ms), one a line, until interrupted (Ctrl+C);\n"
         "reader errors go to standard error."));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -80,16 +82,16 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    QObject::connect(reader, &SerialPortReader::textReceived, [](const QString &text) {
-        const QString number = extractCardNumber(text);
-        if (number.size() >= 6)
+    QObject::connect(reader, &SerialPortReader::textReceived, [](const QString &message) {
+        const QString number = extractCardNumber(message);
+        if (number.size() >= kMinimumCardDigits)
             printLine(stdout, number);
         else if (!number.isEmpty())
             printLine(stderr, QString::fromLatin1(kTool) + QStringLiteral("ignored, fewer than 6 digits: ") + number);
     });
-    QObject::connect(reader, &SerialPortReader::errorOccurred, [](const QString &message) {
-        printLine(stderr, QString::fromLatin1(kTool) + message);
-    });
+    const auto printError = [](const QString &message) { printLine(stderr, QString::fromLatin1(kTool) + message); };
+    QObject::connect(reader, &SerialPortReader::decodingFailed, printError);
+    QObject::connect(reader, &SerialPortReader::errorOccurred, printError);
     // The reader only ends by itself after a library error: nothing more will come.
     QObject::connect(reader, &SerialPortReader::finished, &app, [] { QCoreApplication::exit(1); });
     return QCoreApplication::exec();

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "app/my_app.h"
 #include "core/network/server_config.h"
 #include "core/storage/settings_store.h"
 
@@ -16,12 +17,10 @@ QString describeSetting(const QString &what, const char *environment, const char
         .arg(what, QString::fromLatin1(environment), QString::fromLatin1(settingsKey), fallback);
 }
 
-} // namespace
-
-void processCommandLine(const QCoreApplication &application)
+// The program and where its settings live, for --help.
+void describeProgram(QCommandLineParser &parser)
 {
     const QString store = QDir::toNativeSeparators(SettingsStore::instance().settings().fileName());
-    QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Velmora Tessel Admin: members, their cards and card printing for the club's membership-card office.\n"
                        "\n"
@@ -34,6 +33,10 @@ void processCommandLine(const QCoreApplication &application)
                        "(areas tessel.network, tessel.auth, tessel.storage, tessel.print, tessel.serial, tessel.members,\n"
                        "tessel.app).")
             .arg(store));
+}
+
+void describeOptions(QCommandLineParser &parser)
+{
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(QCommandLineOption(
@@ -48,6 +51,41 @@ void processCommandLine(const QCoreApplication &application)
                                        "errors are never ignored."),
                         ServerConfig::kCaFileEnv, ServerConfig::kCaFileKey, QStringLiteral("none")),
         QStringLiteral("FILE")));
+}
+
+} // namespace
+
+void processCommandLine(const QCoreApplication &application)
+{
+    QCommandLineParser parser;
+    describeProgram(parser);
+    describeOptions(parser);
     // Ends the process for --help, --version and a bad command line.
     parser.process(application);
+}
+
+void answerInformationalOptions(int &argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QCommandLineParser parser;
+    describeOptions(parser);
+    // The window system's own options (-platform, -style, ...) are unknown here; they and any
+    // mistake are judged later, once the real application object has taken its own.
+    (void)parser.parse(arguments);
+    // --help-all also lists the window system's options, so it waits for the real application.
+    const bool help = parser.isSet(QStringLiteral("help"));
+    if (!help && !parser.isSet(QStringLiteral("version")))
+        return;
+    // A window-less application object for the answer, which ends the process. It is made only
+    // then: a second application object, even one gone again, leaves the real one without its
+    // accessibility tree.
+    QCoreApplication answering(argc, argv);
+    MyApp::setIdentity(answering);
+    if (help) {
+        describeProgram(parser);
+        parser.showHelp();
+    }
+    parser.showVersion();
 }

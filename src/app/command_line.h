@@ -8,3 +8,8 @@ class QCoreApplication;
 // are read by ServerConfig::resolve, which also falls back to the environment and the settings.
 // Call once, after the application object is configured and before anything else starts.
 void processCommandLine(const QCoreApplication &application);
+
+// Answers --help and --version (and ends the process) before any window system is touched, so
+// both work on a computer without a display, as in a terminal over SSH or a package check. Any
+// other argument is left for processCommandLine. Call first thing in main().
+void answerInformationalOptions(int &argc, char **argv);

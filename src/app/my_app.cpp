@@ -6,6 +6,7 @@
 #include "app/icon_provider.h"
 #include "app/keyboard_activation.h"
 #include "app/member_thumbnail_provider.h"
+#include "app/password_field_accessibility.h"
 #include "app/service_registry.h"
 #include "app/theme.h"
 #include "app/toast_center.h"
@@ -37,14 +38,20 @@ void removeOldImageCache()
 
 } // namespace
 
-void MyApp::configureApplication(QGuiApplication &application)
+void MyApp::setIdentity(QCoreApplication &application)
 {
     application.setOrganizationName(QStringLiteral("Velmora"));
     application.setApplicationName(QStringLiteral("tesseladmin"));
-    application.setApplicationDisplayName(Theme::appName());
     application.setApplicationVersion(AppContext::version());
+}
+
+void MyApp::configureApplication(QGuiApplication &application)
+{
+    setIdentity(application);
+    application.setApplicationDisplayName(Theme::appName());
     // Every screen, dialog and popup is laid out right to left.
     application.setLayoutDirection(Qt::RightToLeft);
+    installPasswordFieldAccessibility();
     // Qt's own texts in Arabic like the rest: the print dialog's, and the file dialog's where the
     // platform has none of its own.
     auto *qtTexts = new QTranslator(&application);

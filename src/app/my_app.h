@@ -5,6 +5,7 @@
 #include <memory>
 
 class Navigator;
+class QCoreApplication;
 class QGuiApplication;
 class QQmlApplicationEngine;
 
@@ -17,6 +18,8 @@ public:
     // Application-wide settings that must precede the first window: style, density, direction,
     // interface font. Call once, right after the application object exists.
     static void configureApplication(QGuiApplication &application);
+    // The names and version the settings store, --help and --version use; needs no window system.
+    static void setIdentity(QCoreApplication &application);
 
     explicit MyApp(QQmlApplicationEngine &engine, QObject *parent = nullptr);
     ~MyApp() override;

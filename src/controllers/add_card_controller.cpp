@@ -50,8 +50,9 @@ QCoro::Task<bool> AddCardController::addCard(QString typedText)
     if (m_isAdding) // a second press before the first has ended
         co_return false;
 
-    const QString readNumber = m_serialController ? m_serialController->cardNumber() : QString();
-    const QString number = !readNumber.isEmpty() ? readNumber : typedText.trimmed();
+    // Not the reader's number: the admin may have typed over it, and then the field is what he
+    // means (a number read fills the field, so untouched the two are the same).
+    const QString number = typedText.trimmed();
     if (number.size() < kMinimumLength) {
         m_toasts.show(kErrorTitle, QStringLiteral("رقم الكرت يجب أن يكون 6 أرقام على الأقل"), ToastCenter::Kind::Info,
                       ToastCenter::Position::Bottom);
@@ -116,6 +117,12 @@ QString AddCardController::digitsOnly(const QString &text)
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             digits.append(c);
     return digits;
+}
+
+void AddCardController::numberEdited(const QString &text)
+{
+    if (m_serialController && m_serialController->cardNumber() != text)
+        m_serialController->clearCardNumber();
 }
 
 QString AddCardController::failureText(const QString &failure)

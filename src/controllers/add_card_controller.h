@@ -64,9 +64,13 @@ public:
 
     // The card number field keeps digits only: every other character typed or pasted is dropped.
     Q_INVOKABLE static QString digitsOnly(const QString &text);
+    // The admin changed the field to `text`: unless it still shows the number read, that number
+    // and its indicator go. A card presented afterwards fills the field again.
+    Q_INVOKABLE void numberEdited(const QString &text);
 
-    // Validates and adds the number: the reader's number when there is one, else the typed text
-    // trimmed. True when the card was added. Never fails outward.
+    // Validates and adds the number in the field, trimmed: what the admin sees is what is
+    // registered, whether the reader put it there or he typed it. True when the card was added.
+    // Never fails outward.
     QCoro::Task<bool> addCard(QString typedText);
     Q_INVOKABLE QCoro::QmlTask addCardAsync(const QString &typedText);
 

@@ -225,15 +225,14 @@ QCoro::Task<bool> CardController::reactivateCard(qint64 cardId, qint64 memberId)
 
 QCoro::Task<std::optional<CardPrintDataModel>> CardController::fetchPrintData(qint64 memberId)
 {
-    QPointer<CardController> self(this);
+    // Not put into `error`: the cards section shows `error` in place of the list, and a print
+    // that could not start says so in its own toast, while the list is as good as it was.
     try {
         const ApiResponse response =
             co_await api().client().get(QStringLiteral("/cards/print/%1").arg(memberId));
         co_return CardPrintDataModel::fromJson(JsonReader::requireObject(response.data, QStringLiteral("print data")));
     } catch (const std::exception &e) {
         qCInfo(lcMembers) << "print data of member" << memberId << "failed:" << e.what();
-        if (self)
-            setError(ErrorHandler::handle(e));
     }
     co_return std::nullopt;
 }

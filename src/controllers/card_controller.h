@@ -77,7 +77,8 @@ public:
     QCoro::Task<bool> deleteCard(qint64 cardId, qint64 memberId);
     QCoro::Task<bool> disableCard(qint64 cardId, qint64 memberId);
     QCoro::Task<bool> reactivateCard(qint64 cardId, qint64 memberId);
-    // None on any failure, whose message goes to `error`; `isLoading` is not touched.
+    // None on any failure. Neither `error` nor `isLoading` is touched: the caller tells of a
+    // failure in a toast of its own, and the card list, whichever member's it is by then, stays.
     QCoro::Task<std::optional<CardPrintDataModel>> fetchPrintData(qint64 memberId);
 
     // The cards of a list answer: a bare list or a page object holding it in "items". Throws

@@ -399,6 +399,7 @@ AddCardController *MemberDetailController::openAddCardDialog()
     AddCardController *controller = AddCardController::open(
         registry, m_member->id(), std::bind_front(&addCardThrough, QPointer<CardController>(m_cards)));
     registry.closeScope(m_addCardScope);
+    m_addCardController = controller;
     // The registry owns it, not the dialog that is handed it.
     QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
     if (SerialPortController *reader = controller->serialController())
@@ -406,8 +407,15 @@ AddCardController *MemberDetailController::openAddCardDialog()
     return controller;
 }
 
+void MemberDetailController::closeAddCardDialogOf(AddCardController *controller)
+{
+    if (controller && controller == m_addCardController)
+        closeAddCardDialog();
+}
+
 void MemberDetailController::closeAddCardDialog()
 {
+    m_addCardController = nullptr;
     if (!m_addCardScope)
         return;
     // Runs their close hooks now: the reader stops and its port is closed.

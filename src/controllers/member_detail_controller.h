@@ -163,6 +163,9 @@ public:
     // its port. Null when no member is shown.
     Q_INVOKABLE AddCardController *openAddCardDialog();
     Q_INVOKABLE void closeAddCardDialog();
+    // As closeAddCardDialog, for the dialog that worked with `controller`; nothing happens when a
+    // newer dialog has opened since (a dialog is destroyed a moment after it closes).
+    Q_INVOKABLE void closeAddCardDialogOf(AddCardController *controller);
 
     // Fetches the print data and asks for the print preview (printPreviewRequested); a red toast
     // when the data cannot be loaded. Nothing happens when the member was replaced meanwhile.
@@ -224,4 +227,5 @@ private:
     quint64 m_generation = 0;
     // What the open add-card dialog registered; null while none is open.
     ServiceRegistry::Scope *m_addCardScope = nullptr;
+    QPointer<AddCardController> m_addCardController;
 };

@@ -3,6 +3,7 @@
 #include "core/storage/settings_store.h"
 #include "core/utils/logging.h"
 #include "core/utils/serial_port_helper.h"
+#include "reader/card_number.h"
 
 #include <QCoroSignal>
 
@@ -127,6 +128,7 @@ QCoro::Task<void> SerialPortController::startListening()
     try {
         SerialPortReader *reader = m_helper.readData(port);
         connect(reader, &SerialPortReader::textReceived, this, &SerialPortController::onText);
+        connect(reader, &SerialPortReader::decodingFailed, this, &SerialPortController::onUndecodable);
         connect(reader, &SerialPortReader::errorOccurred, this, &SerialPortController::onReadError);
         m_subscription = reader;
         setError(QString());
@@ -191,11 +193,17 @@ QCoro::Task<void> SerialPortController::_autoSelectSavedPort()
         startListening();
 }
 
-void SerialPortController::onText(const QString &text)
+void SerialPortController::onText(const QString &message)
 {
-    const QString number = extractCardNumber(text);
-    if (number.size() >= 6)
+    const QString number = extractCardNumber(message);
+    if (number.size() >= kMinimumCardDigits)
         setCardNumber(number);
+}
+
+void SerialPortController::onUndecodable(const QString &message)
+{
+    // That message is lost, but the reader is still read: the next card presented counts.
+    setError(QStringLiteral("خطأ في القراءة: ") + message);
 }
 
 void SerialPortController::onReadError(const QString &message)

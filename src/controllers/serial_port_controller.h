@@ -93,7 +93,10 @@ private:
     void setCardNumber(const QString &value);
     void setIsListening(bool value);
     void setError(const QString &value);
-    void onText(const QString &text);
+    // One whole message of the reader.
+    void onText(const QString &message);
+    void onUndecodable(const QString &message);
+    // The reading has ended.
     void onReadError(const QString &message);
 
     SerialPortHelper &m_helper;

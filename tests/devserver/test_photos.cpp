@@ -2,9 +2,11 @@
 #include "devserver_http.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QTcpSocket>
 #include <QTest>
 
 namespace {
@@ -32,6 +34,20 @@ QByteArray encoded(const QImage &image, const char *format)
 bool darkAtTop(const QImage &image)
 {
     return qGray(image.pixel(image.width() / 2, 4)) < 80 && qGray(image.pixel(image.width() / 2, image.height() - 4)) > 60;
+}
+
+// One part of a multipart/form-data body with the boundary "XyZzy".
+QByteArray formPart(const QByteArray &name, const QByteArray &content, const QByteArray &fileName = {})
+{
+    QByteArray part = "--XyZzy\r\nContent-Disposition: form-data; name=\"" + name + "\"";
+    if (!fileName.isEmpty())
+        part += "; filename=\"" + fileName + "\"\r\nContent-Type: image/png";
+    return part + "\r\n\r\n" + content + "\r\n";
+}
+
+QByteArray chunk(const QByteArray &data)
+{
+    return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
 }
 
 } // namespace
@@ -175,6 +191,81 @@ private slots:
                      (QJsonObject{{"error", "permission_denied"}, {"required", "members_photo"}}));
         QCOMPARE(http.get("/users/6/photo").body, before.body); // nothing changed
         QVERIFY(m_server.isRunning());
+    }
+
+    // An upload as a stranger or a hostile client sends it, in chunks over a plain socket: the
+    // token and the right are checked before any of the body is read, every byte of the body
+    // counts against the server's limit (the boundaries and part headers too), and the number of
+    // parts is bounded.
+    void uploadIsCheckedFirstAndBoundedWhileRead_data()
+    {
+        QTest::addColumn<QString>("user");  // whose token: "" none, "stranger" a made-up one
+        QTest::addColumn<int>("parts");     // -1: no body yet; 0: empty parts without end
+        QTest::addColumn<int>("status");
+        QTest::newRow("no token, no body yet") << "" << -1 << 401;
+        QTest::newRow("a made-up token, no body yet") << "stranger" << -1 << 401;
+        QTest::newRow("no right to upload, no body yet") << "printer" << -1 << 403;
+        QTest::newRow("empty parts without end") << "admin" << 0 << 413;
+        QTest::newRow("nine parts") << "admin" << 9 << 413;
+        QTest::newRow("the photo among eight parts") << "admin" << 8 << 200;
+    }
+
+    void uploadIsCheckedFirstAndBoundedWhileRead()
+    {
+        QFETCH(QString, user);
+        QFETCH(int, parts);
+        QFETCH(int, status);
+        QString token = user == "stranger" ? QStringLiteral("made-up-token") : QString();
+        if (user == "admin" || user == "printer")
+            token = m_server.loginTokens(user, user + "123").first;
+
+        QTcpSocket socket;
+        socket.connectToHost(m_server.baseUrl().host(), quint16(m_server.baseUrl().port()));
+        QVERIFY(socket.waitForConnected(5000));
+        QByteArray head = "POST /api/v1/users/6/photo HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                          "Content-Type: multipart/form-data; boundary=XyZzy\r\nTransfer-Encoding: chunked\r\n";
+        if (!token.isEmpty())
+            head += "Authorization: Bearer " + token.toLatin1() + "\r\n";
+        socket.write(head + "\r\n");
+
+        // Empty parts, 64 KiB of them a chunk; a finished body ends with the photo and the closing line.
+        QByteArray emptyParts;
+        while (emptyParts.size() < 64 * 1024)
+            emptyParts += formPart("x", {});
+        QImage square(40, 40, QImage::Format_RGB32);
+        square.fill(Qt::darkGreen);
+        QByteArray finished;
+        for (int i = 1; i < parts; ++i)
+            finished += formPart("x" + QByteArray::number(i), "text");
+        finished += formPart("photo", encoded(square, "PNG"), "photo_6.jpg") + "--XyZzy--\r\n";
+        if (parts > 0)
+            socket.write(chunk(finished) + "0\r\n\r\n");
+
+        qint64 sent = 0;
+        const qint64 endless = qint64(64) * 1024 * 1024;
+        QByteArray answer;
+        QElapsedTimer timer;
+        timer.start();
+        while (!answer.contains("\r\n\r\n") && timer.elapsed() < 30000) {
+            if (parts == 0 && sent < endless && socket.bytesToWrite() < 2 * emptyParts.size()
+                && socket.state() == QAbstractSocket::ConnectedState) {
+                socket.write(chunk(emptyParts));
+                sent += emptyParts.size();
+            }
+            socket.waitForReadyRead(20);
+            answer += socket.readAll();
+            if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
+                break;
+        }
+        const QList<QByteArray> statusLine = answer.left(answer.indexOf("\r\n")).split(' ');
+        QVERIFY2(statusLine.size() >= 2, answer.left(200).constData());
+        QCOMPARE(statusLine[1].toInt(), status);
+        if (parts == 0) // refused once the limit was passed, long before the client stopped
+            QVERIFY2(sent < endless / 2, qPrintable(QString::number(sent)));
+        if (parts <= 0)
+            QVERIFY(answer.toLower().contains("connection: close"));
+        QVERIFY(m_server.isRunning());
+        QCOMPARE(DevServerHttp(m_server).get("/settings/card-printer-version").status, 200);
     }
 
 private:

@@ -3,6 +3,7 @@
 #include <libserialport.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 
 struct sp_port
 {
@@ -34,7 +36,13 @@ struct Input
     bool error = false;
     int code = 0;
     std::string message;
+    // A pause of the device: passes in the next wait, then the port is found empty once.
+    std::optional<std::chrono::milliseconds> quiet;
+    bool quietPassed = false;
 };
+
+// Nanoseconds since an arbitrary start; moved only by pauses of a device.
+std::atomic<long long> g_clockNs{0};
 
 struct DeviceState
 {
@@ -147,12 +155,26 @@ void send(const std::string &name, const std::string &bytes)
     s.changed.notify_all();
 }
 
+void quiet(const std::string &name, std::chrono::milliseconds duration)
+{
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    if (DeviceState *d = device(s, name))
+        d->input.push_back(Input{.quiet = duration});
+    s.changed.notify_all();
+}
+
+std::chrono::steady_clock::time_point now()
+{
+    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(g_clockNs.load()));
+}
+
 void failNextRead(const std::string &name, int code, const std::string &message)
 {
     State &s = state();
     std::lock_guard lock(s.mutex);
     if (DeviceState *d = device(s, name))
-        d->input.push_back({{}, true, code, message});
+        d->input.push_back(Input{.error = true, .code = code, .message = message});
     s.changed.notify_all();
 }
 
@@ -189,6 +211,16 @@ bool waitUntilInsideWait(const std::string &name, std::chrono::milliseconds time
     State &s = state();
     std::unique_lock lock(s.mutex);
     return s.changed.wait_for(lock, timeout, [&] { return s.waitingDevices[name] > 0; });
+}
+
+bool waitUntilTaken(const std::string &name, std::chrono::milliseconds timeout)
+{
+    State &s = state();
+    std::unique_lock lock(s.mutex);
+    return s.changed.wait_for(lock, timeout, [&] {
+        const DeviceState *d = device(s, name);
+        return !d || d->input.empty();
+    });
 }
 
 bool waitForCalls(const std::string &function, size_t count, std::chrono::milliseconds timeout)
@@ -465,6 +497,16 @@ sp_return sp_wait(sp_event_set *event_set, unsigned int timeout_ms)
             return !d || !d->present || !d->input.empty();
         });
     };
+    // A pause of the device passes while the reader waits: the wait ends as if its time were up.
+    const auto passPauses = [&] {
+        for (const sp_port *port : ports) {
+            DeviceState *d = device(s, port->name);
+            if (d && d->present && !d->input.empty() && d->input.front().quiet && !d->input.front().quietPassed) {
+                g_clockNs += std::chrono::nanoseconds(*d->input.front().quiet).count();
+                d->input.front().quietPassed = true;
+            }
+        }
+    };
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::milliseconds(timeout_ms);
     const auto cap = start + std::chrono::seconds(20); // a held wait never hangs a test for good
@@ -474,6 +516,8 @@ sp_return sp_wait(sp_event_set *event_set, unsigned int timeout_ms)
             break;
         s.changed.wait_until(lock, s.hold ? cap : std::min(deadline, cap));
     }
+    if (!s.hold)
+        passPauses();
 
     for (const sp_port *port : ports) {
         --s.waitingPorts[port];
@@ -495,6 +539,12 @@ sp_return sp_input_waiting(sp_port *port)
         return fail(EIO, "Input/output error");
     if (d->input.empty())
         return static_cast<sp_return>(0);
+    if (d->input.front().quiet) {
+        // Found empty once the pause has passed; the data after it comes with the next wait.
+        if (d->input.front().quietPassed)
+            d->input.pop_front();
+        return static_cast<sp_return>(0);
+    }
     if (d->input.front().error) {
         const Input failure = d->input.front();
         d->input.pop_front();
@@ -513,7 +563,7 @@ sp_return sp_nonblocking_read(sp_port *port, void *buf, size_t count)
     DeviceState *d = device(s, port->name);
     if (!d || !d->present)
         return fail(EIO, "Input/output error");
-    if (d->input.empty() || d->input.front().error)
+    if (d->input.empty() || d->input.front().error || d->input.front().quiet)
         return static_cast<sp_return>(0);
     std::string &bytes = d->input.front().bytes;
     const size_t n = std::min(count, bytes.size());

@@ -41,6 +41,13 @@ void pullOut(const std::string &name);
 
 // Data the device sends: each chunk is read by one sp_nonblocking_read.
 void send(const std::string &name, const std::string &bytes);
+// The device then sends nothing for `duration`: the next wait on it ends as if that time had
+// passed, moving now() on by it, and the port is found empty before what is sent after.
+void quiet(const std::string &name, std::chrono::milliseconds duration = std::chrono::seconds(1));
+// The time the program's reader goes by (SerialPortHelper::setClock(&FakeSerial::now)). It stands
+// still but for quiet(), so a reader that is kept waiting on a busy machine sees no pause in
+// what the device sends.
+std::chrono::steady_clock::time_point now();
 // The next sp_input_waiting on the device fails with this system error.
 void failNextRead(const std::string &name, int code, const std::string &message);
 // sp_open of the device fails with this system error until cleared (code 0).
@@ -52,6 +59,9 @@ void failConfig(const std::string &name, int code, const std::string &message);
 void holdWaits(bool hold);
 // Blocks until a worker is inside sp_wait on a port of that name; false after the time-out.
 bool waitUntilInsideWait(const std::string &name, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+// Blocks until the reader has taken everything sent to the device and every pause has passed;
+// false after the time-out.
+bool waitUntilTaken(const std::string &name, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 // Blocks until a call of `function` has been made `count` times; false after the time-out.
 bool waitForCalls(const std::string &function, size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 

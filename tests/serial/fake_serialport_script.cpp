@@ -5,11 +5,14 @@
 //   plug      NAME  DESCRIPTION  PRODUCT  MANUFACTURER  SERIAL  VENDOR-ID  PRODUCT-ID
 //   failopen  NAME  CODE  MESSAGE
 //   send      NAME  BYTES        (\r \n \t \\ and \xNN escapes)
+//   quiet     NAME  [MS]         (the device sends nothing for that long, 1000 ms if not given)
 //   pullout   NAME
 //
-// plug and failopen apply before main() runs; send and pullout each wait until the program's
-// reader sits in a wait on the device, and each send until its bytes have been read.
+// plug and failopen apply before main() runs, as does the stand-in's clock for the program's
+// reader; send, quiet and pullout each wait until the program's reader sits in a wait on the
+// device, each send until its bytes have been read and each quiet until it has passed.
 
+#include "core/utils/serial_port_helper.h"
 #include "fake_serialport.h"
 
 #include <cstdlib>
@@ -86,6 +89,8 @@ struct Player
             else
                 later.push_back(step);
         }
+        // Pauses of the device are the only time the reader sees pass.
+        SerialPortHelper::setClock(&FakeSerial::now);
         if (later.empty())
             return;
         // Ends with the process.
@@ -97,6 +102,10 @@ struct Player
                 if (step[0] == "send") {
                     FakeSerial::send(step[1], unescape(text(step, 2)));
                     if (!FakeSerial::waitForCalls("sp_nonblocking_read", ++reads, std::chrono::seconds(20)))
+                        return;
+                } else if (step[0] == "quiet") {
+                    FakeSerial::quiet(step[1], std::chrono::milliseconds(number(step, 2, 1000)));
+                    if (!FakeSerial::waitUntilTaken(step[1], std::chrono::seconds(20)))
                         return;
                 } else if (step[0] == "pullout") {
                     FakeSerial::pullOut(step[1]);

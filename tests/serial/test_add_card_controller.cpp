@@ -96,6 +96,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        SerialPortHelper::setClock(&FakeSerial::now);
         connect(&ToastCenter::instance(), &ToastCenter::toastRequested, this,
                 [this](const QString &title, const QString &message, ToastCenter::Kind kind, ToastCenter::Position position) {
                     m_toasts.push_back({title, message, kind, position});
@@ -158,18 +159,55 @@ private Q_SLOTS:
         }
     }
 
-    void numberReadByTheReaderWins()
+    // What the field shows is what is added: a number read fills it, an edit of the field lets
+    // go of the number read (and its indicator), and a card presented after the edit fills the
+    // field again.
+    void whatTheFieldShowsIsAdded_data()
     {
+        QTest::addColumn<QStringList>("steps"); // "read N": the reader reads N; "type N": the admin types N
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("readTextBeforeAdding");
+        QTest::newRow("read, field untouched") << QStringList{"read 9876543"} << "9876543" << "تم القراءة: 9876543";
+        QTest::newRow("read, then typed over") << QStringList{"read 9876543", "type 111111"} << "111111" << "";
+        QTest::newRow("read, typed over, read again")
+            << QStringList{"read 9876543", "type 111111", "read 5550001"} << "5550001" << "تم القراءة: 5550001";
+        QTest::newRow("the same card again after typing over")
+            << QStringList{"read 9876543", "type 98765430", "read 9876543"} << "9876543" << "تم القراءة: 9876543";
+        QTest::newRow("an edit that leaves the number read")
+            << QStringList{"read 9876543", "type 9876543"} << "9876543" << "تم القراءة: 9876543";
+    }
+
+    void whatTheFieldShowsIsAdded()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, sent);
+        QFETCH(QString, readTextBeforeAdding);
         AddCardController *controller = openDialog();
         SerialPortController *serial = controller->serialController();
         QVERIFY(serial);
         QVERIFY(serial->isListening()); // the saved port, without asking
-        FakeSerial::send(reader, "Card ID: 9876543\r\n");
-        QTRY_COMPARE(serial->cardNumber(), "9876543");
+        // The dialog's field: a number read replaces it (AddCardDialog.qml does the same).
+        QString field;
+        connect(serial, &SerialPortController::cardNumberChanged, controller, [&] {
+            if (!serial->cardNumber().isEmpty())
+                field = serial->cardNumber();
+        });
+        for (const QString &step : steps) {
+            const QString number = step.section(u' ', 1);
+            if (step.startsWith(QStringLiteral("read "))) {
+                FakeSerial::send(reader, "Card ID: " + number.toStdString() + "\r\n");
+                QTRY_COMPARE(serial->cardNumber(), number);
+            } else {
+                field = number;
+                controller->numberEdited(field);
+            }
+        }
+        QCOMPARE(controller->readText(), readTextBeforeAdding);
 
         QSignalSpy closed(controller, &AddCardController::closeRequested);
-        QVERIFY(addCard(controller, "111111")); // edited after the reading
-        QCOMPARE(m_add.sent.back().cardNumber, "9876543");
+        QVERIFY(addCard(controller, field));
+        QCOMPARE(int(m_add.sent.size()), 1);
+        QCOMPARE(m_add.sent.back().cardNumber, sent);
         QCOMPARE(closed.size(), 1);
         QCOMPARE(serial->cardNumber(), QString());
         QCOMPARE(int(m_toasts.size()), 1);
@@ -209,12 +247,13 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         AddCardController *controller = openDialog();
         SerialPortController *serial = controller->serialController();
-        FakeSerial::send(reader, "Card ID: 2468024");
+        FakeSerial::send(reader, "Card ID: 2468024\r\n");
         QTRY_COMPARE(serial->cardNumber(), "2468024");
         m_add.failure = failure;
         QSignalSpy closed(controller, &AddCardController::closeRequested);
 
-        QVERIFY(!addCard(controller, ""));
+        QVERIFY(!addCard(controller, "2468024"));
+        QCOMPARE(m_add.sent.back().cardNumber, "2468024");
         QCOMPARE(closed.size(), 0);
         QVERIFY(!controller->isAdding());
         QCOMPARE(serial->cardNumber(), "2468024"); // kept for another try

@@ -1,8 +1,8 @@
-#include "core/utils/serial_port_helper.h"
+#include "reader/card_number.h"
 
 #include <QTest>
 
-// What the reader sends and which card number the program takes from it.
+// One whole message of the reader and the card number the program takes from it.
 class TestCardNumber : public QObject
 {
     Q_OBJECT
@@ -18,7 +18,9 @@ private Q_SLOTS:
         QTest::newRow("label written together, five digits") << "CardID12345" << "12345";
         QTest::newRow("label with line end") << "Card ID:\r\n9876543\r\n" << "9876543";
         QTest::newRow("label, colons and tabs") << "Card\tID::\t 4455667" << "4455667";
-        QTest::newRow("first label wins") << "Card ID: 111111 Card ID: 222222" << "111111";
+        // Two cards in one message: the later one is the card presented last.
+        QTest::newRow("last label wins") << "Card ID: 111111 Card ID: 222222" << "222222";
+        QTest::newRow("last label with digits wins") << "Card ID: 3456789\r\nCard ID:\r\n" << "3456789";
         QTest::newRow("label amid other text") << "OK>Card ID: 5566778 [beep]" << "5566778";
         // Without the label: all digits, when there are at least six.
         QTest::newRow("lower case is not the label") << "card id: 1234567" << "1234567";
@@ -28,9 +30,9 @@ private Q_SLOTS:
         QTest::newRow("bare number") << "0004829471\r\n" << "0004829471";
         QTest::newRow("label without digits, digits elsewhere") << "reader 12 Card ID:\nserial 3456" << "123456";
         QTest::newRow("label without digits, too few elsewhere") << "Card ID:\n" << "";
-        // A message split over two chunks: each chunk is searched on its own.
-        QTest::newRow("first half of a split message") << "Card I" << "";
-        QTest::newRow("second half of a split message") << "D: 7654321\r\n" << "7654321";
+        // Half a label is no label.
+        QTest::newRow("label cut short, no digits") << "Card I" << "";
+        QTest::newRow("label cut short, digits") << "D: 7654321\r\n" << "7654321";
         // Only ASCII digits count.
         QTest::newRow("Arabic-Indic digits ignored") << "رقم ١٢٣٤٥٦٧" << "";
         QTest::newRow("full-width digits after the label") << "Card ID: １２３４５６" << "";

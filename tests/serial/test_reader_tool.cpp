@@ -64,15 +64,22 @@ private Q_SLOTS:
 
     void printsTheNumbersReadUntilTheReaderIsPulledOut()
     {
+        // The program's own framing: one line per message, whatever chunks it came in.
         const Result result = run({"--port", "COM3"}, plugged() +
                                   "send\tCOM3\tCard ID: 0012345678\\r\\n\n"
                                   "send\tCOM3\tCard I\n"                // a message split over two chunks
                                   "send\tCOM3\tD: 7654321\\r\\n\n"
-                                  "send\tCOM3\t\\xff\\xfe garbage\n"
+                                  "send\tCOM3\tCard ID: 001234\n"       // split inside the digits
+                                  "send\tCOM3\t56\\r\\n\n"
+                                  "send\tCOM3\t\\xd9\\x83\\xd8\n"      // split inside a character
+                                  "send\tCOM3\t\\xb1\\xd8\\xaa 4455667\\r\\n\n"
+                                  "send\tCOM3\tCard ID: 1111111 Card ID: 2222222\\r\\n\n"
+                                  "send\tCOM3\t\\xff\\xfe garbage\\r\\n\n"
                                   "send\tCOM3\tCard ID: 12345\\r\\n\n"
-                                  "send\tCOM3\t12-34-56\n"
+                                  "send\tCOM3\t12-34-56\n"              // no line end: the pause ends it
+                                  "quiet\tCOM3\t150\n"
                                   "pullout\tCOM3\n");
-        QCOMPARE(result.out, "0012345678\n7654321\n123456\n");
+        QCOMPARE(result.out, "0012345678\n7654321\n00123456\n4455667\n2222222\n123456\n");
         QCOMPARE(result.err, "tesseladmin-reader: البيانات المستلمة ليست نصًا صالحًا بترميز UTF-8\n"
                              "tesseladmin-reader: ignored, fewer than 6 digits: 12345\n"
                              "tesseladmin-reader: Input/output error (code 5)\n");

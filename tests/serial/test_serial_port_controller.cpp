@@ -43,7 +43,12 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // The reader sees time pass only in the device's pauses (FakeSerial::quiet).
+        SerialPortHelper::setClock(&FakeSerial::now);
+    }
 
     void init()
     {
@@ -107,18 +112,59 @@ private Q_SLOTS:
         SerialPortController &c = make();
         QSignalSpy changes(&c, &SerialPortController::cardNumberChanged);
 
-        FakeSerial::send(usb0, "Card ID: 1234567");
+        FakeSerial::send(usb0, "Card ID: 1234567\r\n");
         QTRY_COMPARE(c.cardNumber(), "1234567");
-        FakeSerial::send(usb0, "Card ID: 12345"); // too short: ignored
-        FakeSerial::send(usb0, "noise");
-        FakeSerial::send(usb0, "Card ID: 1234567"); // the same card again: no change
-        FakeSerial::send(usb0, "Card ID: 7654321");
+        FakeSerial::send(usb0, "Card ID: 12345\r\n"); // too short: ignored
+        FakeSerial::send(usb0, "noise\r\n");
+        FakeSerial::send(usb0, "Card ID: 1234567\r\n"); // the same card again: no change
+        FakeSerial::send(usb0, "Card ID: 7654321\r\n");
         QTRY_COMPARE(c.cardNumber(), "7654321");
         QCOMPARE(changes.size(), 2);
 
         c.clearCardNumber();
         QCOMPARE(c.cardNumber(), QString());
         QCOMPARE(changes.size(), 3);
+    }
+
+    // How the reader's messages reach the port in pieces, and the one number each gives. The last
+    // read, 9999999, only shows that nothing came in between.
+    void cardNumberFromSplitChunks_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("chunks"); // a null entry: the device pauses
+        QTest::addColumn<QString>("number");
+        const QByteArray pause;
+        QTest::newRow("split inside the label") << QList<QByteArray>{"Card I", "D: 00123456 R1\r\n"} << "00123456";
+        QTest::newRow("split inside the digits") << QList<QByteArray>{"Card ID: 001234", "56\r\n"} << "00123456";
+        // كرت, its ر (D8 B1) split between the chunks.
+        QTest::newRow("split inside a multi-byte character")
+            << QList<QByteArray>{"\xd9\x83\xd8", "\xb1\xd8\xaa Card ID: 7654321\r\n"} << "7654321";
+        QTest::newRow("two reads in one message") << QList<QByteArray>{"Card ID: 1111111 Card ID: 2222222\r\n"}
+                                                  << "2222222";
+        QTest::newRow("two reads in one message over two chunks")
+            << QList<QByteArray>{"Card ID: 1111111", "Card ID: 2222222", pause} << "2222222";
+        QTest::newRow("no line end, then a pause") << QList<QByteArray>{"Card ID: 33", "44556", pause} << "3344556";
+    }
+
+    void cardNumberFromSplitChunks()
+    {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QString, number);
+        store("/dev/ttyUSB0");
+        SerialPortController &c = make();
+        QVERIFY(c.isListening());
+        QStringList numbers;
+        connect(&c, &SerialPortController::cardNumberChanged, this, [&] { numbers << c.cardNumber(); });
+
+        for (const QByteArray &chunk : chunks) {
+            if (chunk.isNull())
+                FakeSerial::quiet(usb0);
+            else
+                FakeSerial::send(usb0, chunk.toStdString());
+        }
+        FakeSerial::send(usb0, "Card ID: 9999999\r\n");
+        QTRY_COMPARE(numbers, (QStringList{number, "9999999"}));
+        QCOMPARE(c.error(), QString());
+        QVERIFY(c.isListening());
     }
 
     void choosingAnotherPortMovesTheReading()
@@ -136,12 +182,12 @@ private Q_SLOTS:
         QCOMPARE(stored(), "/dev/ttyUSB1");
 
         // The first port is closed once its worker has left, and what it still sends is not read.
-        FakeSerial::send(usb0, "Card ID: 1111111");
+        FakeSerial::send(usb0, "Card ID: 1111111\r\n");
         QTRY_COMPARE(FakeSerial::openPorts(), 1);
         const auto closes = FakeSerial::calls("sp_close");
         QCOMPARE(int(closes.size()), 1);
         QCOMPARE(closes.front().port, usb0);
-        FakeSerial::send(usb1, "Card ID: 2222222");
+        FakeSerial::send(usb1, "Card ID: 2222222\r\n");
         QTRY_COMPARE(c.cardNumber(), "2222222");
         QTest::qWait(50);
         QCOMPARE(c.cardNumber(), "2222222");
@@ -170,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(c.selectedPortName(), "/dev/ttyUSB1");
         QCOMPARE(stored(), "/dev/ttyUSB1");
         QCOMPARE(count("sp_open"), 2);
-        FakeSerial::send(usb1, "Card ID: 3333333");
+        FakeSerial::send(usb1, "Card ID: 3333333\r\n");
         QTRY_COMPARE(c.cardNumber(), "3333333");
     }
 
@@ -284,24 +330,24 @@ private Q_SLOTS:
         QVERIFY(select(c, "/dev/ttyUSB0"));
         QTRY_VERIFY(c.isListening());
         QCOMPARE(c.error(), QString());
-        FakeSerial::send(usb0, "Card ID: 4444444");
+        FakeSerial::send(usb0, "Card ID: 4444444\r\n");
         QTRY_COMPARE(c.cardNumber(), "4444444");
     }
 
-    void garbageShowsAnErrorAndLaterCardsStillCount()
+    void garbageShowsAnErrorAndReadingGoesOn()
     {
         store("/dev/ttyUSB0");
         SerialPortController &c = make();
-        FakeSerial::send(usb0, "\xff\xfe\xfd");
+        QSignalSpy listening(&c, &SerialPortController::isListeningChanged);
+        FakeSerial::send(usb0, "\xff\xfe\xfd\r\n");
         QTRY_COMPARE(c.error(), "خطأ في القراءة: البيانات المستلمة ليست نصًا صالحًا بترميز UTF-8");
-        QVERIFY(!c.isListening());
-        FakeSerial::send(usb0, "Card ID: 5555555");
+        // The reader is still being read, and says so.
+        QVERIFY(c.isListening());
+        QCOMPARE(listening.size(), 0);
+        FakeSerial::send(usb0, "Card ID: 5555555\r\n");
         QTRY_COMPARE(c.cardNumber(), "5555555");
-
-        // Starting again replaces the old reading rather than running two.
-        QCoro::waitFor(c.startListening());
-        QTRY_VERIFY(c.isListening());
         QCOMPARE(FakeSerial::openPorts(), 1);
+        QCOMPARE(count("sp_open"), 1);
     }
 
     void readErrorText()
@@ -311,6 +357,14 @@ private Q_SLOTS:
         FakeSerial::failNextRead(usb0, 6, "No such device or address");
         QTRY_COMPARE(c.error(), "خطأ في القراءة: No such device or address (code 6)");
         QVERIFY(!c.isListening());
+
+        // Starting again replaces the ended reading rather than running two.
+        QCoro::waitFor(c.startListening());
+        QTRY_VERIFY(c.isListening());
+        QCOMPARE(c.error(), QString());
+        QCOMPARE(FakeSerial::openPorts(), 1);
+        FakeSerial::send(usb0, "Card ID: 5555555\r\n");
+        QTRY_COMPARE(c.cardNumber(), "5555555");
     }
 
     void closingDuringAWaitThenOpeningAgain()
@@ -336,7 +390,7 @@ private Q_SLOTS:
         QCOMPARE(count("sp_close"), 1);
         QCOMPARE(count("sp_open"), 2);
         QCOMPARE(FakeSerial::openPorts(), 1);
-        FakeSerial::send(usb0, "Card ID: 6666666");
+        FakeSerial::send(usb0, "Card ID: 6666666\r\n");
         QTRY_COMPARE(again.cardNumber(), "6666666");
     }
 
@@ -348,7 +402,7 @@ private Q_SLOTS:
         QVERIFY(!c.isListening());
         QTRY_VERIFY(!SerialPortHelper::instance().isPortBusy("/dev/ttyUSB0"));
         QCOMPARE(FakeSerial::openPorts(), 1);
-        FakeSerial::send(usb0, "Card ID: 1234567");
+        FakeSerial::send(usb0, "Card ID: 1234567\r\n");
         QTest::qWait(50);
         QCOMPARE(c.cardNumber(), QString());
         c.onClose();

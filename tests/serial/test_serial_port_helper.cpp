@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -40,6 +41,9 @@ private:
     static int count(const std::string &function) { return int(FakeSerial::calls(function).size()); }
 
 private Q_SLOTS:
+    // The reader sees time pass only in the device's pauses (FakeSerial::quiet).
+    void initTestCase() { SerialPortHelper::setClock(&FakeSerial::now); }
+
     void init()
     {
         finishAllReaders();
@@ -140,10 +144,12 @@ private Q_SLOTS:
             texts << text;
             allOnMainThread = allOnMainThread && QThread::currentThread() == thread();
         });
-        const QStringList sent{"Card I", "D: 0012", "3456\r\n", "كرت ٣", "Card ID: 7654321\r\n"};
+        // Joined into whole messages, each ended by a line end or by a pause of the device.
+        const QStringList sent{"Card I", "D: 0012", "3456\r\n", "كرت ٣", "Card ID: 7654321"};
         for (const QString &chunk : sent)
             FakeSerial::send(reader, chunk.toStdString());
-        QTRY_COMPARE(texts, sent);
+        FakeSerial::quiet(reader);
+        QTRY_COMPARE(texts, (QStringList{"Card ID: 00123456", "كرت ٣Card ID: 7654321"}));
         QVERIFY(allOnMainThread);
         // Each chunk read whole, exactly as many bytes as were waiting.
         const auto reads = FakeSerial::calls("sp_nonblocking_read");
@@ -152,17 +158,45 @@ private Q_SLOTS:
             QCOMPARE(reads[size_t(i)].values.front(), sent[i].toUtf8().size());
     }
 
+    void waitsNoLongerThanTheGapWhileAMessageIsOpen()
+    {
+        SerialPortReader *r = helper.readData(port(reader));
+        QSignalSpy texts(r, &SerialPortReader::textReceived);
+        QVERIFY(FakeSerial::waitUntilInsideWait(reader));
+        FakeSerial::send(reader, "Card ID: 12");
+        QVERIFY(FakeSerial::waitForCalls("sp_nonblocking_read", 1));
+        const size_t before = FakeSerial::calls("sp_wait").size();
+        QVERIFY(FakeSerial::waitForCalls("sp_wait", before + 2));
+        QCOMPARE(texts.size(), 0); // no line end and no pause yet: the message may go on
+        FakeSerial::quiet(reader, 150ms);
+        QVERIFY(texts.wait(5000));
+        QCOMPARE(texts.first().first().toString(), "Card ID: 12");
+
+        // Waits of the gap while the message was open, the usual ones before and after it.
+        const size_t ended = FakeSerial::calls("sp_wait").size();
+        QVERIFY(FakeSerial::waitForCalls("sp_wait", ended + 1));
+        std::vector<long long> waits;
+        for (const auto &wait : FakeSerial::calls("sp_wait"))
+            waits.push_back(wait.values.front());
+        const auto gap = std::chrono::milliseconds(StreamFraming::kQuietGap).count();
+        QCOMPARE(waits.front(), 500);
+        QCOMPARE(waits.back(), 500);
+        QVERIFY(std::count(waits.begin(), waits.end(), gap) >= 2);
+        QVERIFY(std::all_of(waits.begin(), waits.end(), [&](long long ms) { return ms == 500 || ms == gap; }));
+    }
+
     void readErrorEndsTheLoop()
     {
         SerialPortReader *r = helper.readData(port(reader));
         QSignalSpy texts(r, &SerialPortReader::textReceived);
         QSignalSpy errors(r, &SerialPortReader::errorOccurred);
         QSignalSpy finished(r, &SerialPortReader::finished);
-        FakeSerial::send(reader, "Card ID: 1111111");
+        FakeSerial::send(reader, "Card ID: 1111111\r\nCard ID: 99");
         FakeSerial::failNextRead(reader, 5, "Input/output error");
-        FakeSerial::send(reader, "Card ID: 2222222");
+        FakeSerial::send(reader, "Card ID: 2222222\r\n");
 
         QVERIFY(finished.wait(5000));
+        // The message that was still open when the reading broke off is not delivered.
         QCOMPARE(texts.size(), 1);
         QCOMPARE(texts.first().first().toString(), "Card ID: 1111111");
         QCOMPARE(errors.size(), 1);
@@ -175,24 +209,26 @@ private Q_SLOTS:
         QCOMPARE(count("sp_nonblocking_read"), 1);
     }
 
-    void undecodableChunkIsAnErrorAndReadingGoesOn_data()
+    void undecodableMessageIsAnErrorAndReadingGoesOn_data()
     {
         QTest::addColumn<QByteArray>("bad");
-        QTest::newRow("not UTF-8") << QByteArray("\xff\xfe\x01");
-        QTest::newRow("latin-1 letter") << QByteArray("Card ID: caf\xe9");
-        QTest::newRow("character split between chunks") << QByteArray("Card ID: \xd8");
+        QTest::newRow("not UTF-8") << QByteArray("\xff\xfe\x01\r\n");
+        QTest::newRow("latin-1 letter") << QByteArray("Card ID: caf\xe9\r\n");
+        QTest::newRow("character cut by the line end") << QByteArray("Card ID: \xd8\r\n");
     }
 
-    void undecodableChunkIsAnErrorAndReadingGoesOn()
+    void undecodableMessageIsAnErrorAndReadingGoesOn()
     {
         QFETCH(QByteArray, bad);
         SerialPortReader *r = helper.readData(port(reader));
         QStringList events;
         connect(r, &SerialPortReader::textReceived, this, [&](const QString &text) { events << "text " + text; });
+        connect(r, &SerialPortReader::decodingFailed, this, [&](const QString &error) { events << "undecodable " + error; });
         connect(r, &SerialPortReader::errorOccurred, this, [&](const QString &error) { events << "error " + error; });
         FakeSerial::send(reader, bad.toStdString());
-        FakeSerial::send(reader, "Card ID: 3456789");
-        QTRY_COMPARE(events, (QStringList{"error البيانات المستلمة ليست نصًا صالحًا بترميز UTF-8", "text Card ID: 3456789"}));
+        FakeSerial::send(reader, "Card ID: 3456789\r\n");
+        QTRY_COMPARE(events, (QStringList{"undecodable البيانات المستلمة ليست نصًا صالحًا بترميز UTF-8",
+                                          "text Card ID: 3456789"}));
         QVERIFY(r->isRunning());
     }
 
@@ -270,7 +306,7 @@ private Q_SLOTS:
         QVERIFY(p->isOpen());
         QCOMPARE(count("sp_open"), 2);
         QCOMPARE(count("sp_close"), 1);
-        FakeSerial::send(reader, "Card ID: 1234567");
+        FakeSerial::send(reader, "Card ID: 1234567\r\n");
         QVERIFY(secondTexts.wait(5000));
         QCOMPARE(firstTexts.size(), 0);
     }
@@ -323,7 +359,7 @@ private Q_SLOTS:
         QVERIFY(!old->isOpen());
         QVERIFY(fresh->isOpen());
         QSignalSpy texts(r, &SerialPortReader::textReceived);
-        FakeSerial::send(reader, "Card ID: 7777777");
+        FakeSerial::send(reader, "Card ID: 7777777\r\n");
         QVERIFY(texts.wait(5000));
     }
 

@@ -77,8 +77,7 @@ bool matches(QAccessibleInterface *iface, QAccessible::Role role, const QString 
 {
     if (iface->role() != role || iface->state().invisible)
         return false;
-    // A password field is known by its description (see accessibleName).
-    const QString own = iface->text(iface->state().passwordEdit ? QAccessible::Description : QAccessible::Name);
+    const QString own = iface->text(QAccessible::Name);
     return prefix ? own.startsWith(name) : own == name;
 }
 
@@ -153,10 +152,6 @@ QString accessibleName(QQuickItem *item)
     QAccessibleInterface *iface = interfaceFor(item);
     if (!iface)
         return {};
-    // Qt 6.4 publishes no name for a password field at all; what it is called travels in its
-    // description, which screen readers read out with it.
-    if (iface->state().passwordEdit)
-        return iface->text(QAccessible::Description);
     return iface->text(QAccessible::Name);
 }
 

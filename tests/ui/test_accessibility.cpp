@@ -58,6 +58,15 @@ private Q_SLOTS:
         QVERIFY(password->state().passwordEdit);
         QVERIFY(AccessibilityCheck::setText(user, QStringLiteral("admin")));
         QVERIFY(AccessibilityCheck::setText(password, QStringLiteral("admin123")));
+        // A screen reader learns how long the password is, never what it is.
+        QAccessibleTextInterface *typed = password->textInterface();
+        QVERIFY(typed);
+        QCOMPARE(typed->characterCount(), 8);
+        QCOMPARE(typed->text(0, 8), QString(8, QChar(0x2022)));
+        int start = 0;
+        int end = 0;
+        QVERIFY(!typed->textAtOffset(0, QAccessible::LineBoundary, &start, &end).contains(QLatin1String("admin")));
+        QVERIFY(!password->text(QAccessible::Value).contains(QLatin1String("admin")));
         QVERIFY(AccessibilityCheck::press(find(QAccessible::Button, QStringLiteral("تسجيل الدخول"))));
 
         // The home screen, as the reader finds it.
@@ -90,6 +99,24 @@ private Q_SLOTS:
         m_app.pressKey(Qt::Key_Return);
         auto *search = ServiceRegistry::instance().find<MemberSearchController>();
         QTRY_VERIFY_WITH_TIMEOUT(search->members().size() > 2, 15000);
+        const auto rowName = [search](int row) {
+            return search->results()->data(search->results()->index(row), MemberListModel::AccessibleNameRole).toString();
+        };
+
+        // Down from the field goes into the results, at their first row; Escape goes back.
+        m_app.pressKey(Qt::Key_Down);
+        QTRY_COMPARE(nameOfFocus(window), rowName(0));
+        m_app.pressKey(Qt::Key_Down);
+        QCOMPARE(nameOfFocus(window), rowName(1));
+        m_app.pressKey(Qt::Key_Escape);
+        QTRY_COMPARE(nameOfFocus(window), QStringLiteral("بحث..."));
+        // Back in, the keyboard finds the row it left.
+        m_app.pressKey(Qt::Key_Down);
+        QTRY_COMPARE(nameOfFocus(window), rowName(1));
+        m_app.pressKey(Qt::Key_Up);
+        m_app.pressKey(Qt::Key_Escape);
+        QTRY_COMPARE(nameOfFocus(window), QStringLiteral("بحث..."));
+        QVERIFY(!search->hasSelectedMember());
 
         // Tab follows the reading order: the field, its clear button, the search button, the
         // results; then the update badge at the bottom, and round again through the rail.

@@ -5,9 +5,13 @@
 #include "app/theme.h"
 #include "app/toast_center.h"
 #include "controllers/add_card_controller.h"
+#include "controllers/auth_controller.h"
 #include "controllers/card_controller.h"
+#include "controllers/member_detail_controller.h"
+#include "controllers/member_search_controller.h"
 #include "controllers/serial_port_controller.h"
 #include "core/storage/settings_store.h"
+#include "core/utils/serial_port_helper.h"
 #include "fake_serialport.h"
 #include "support/accessibility_check.h"
 #include "support/app_harness.h"
@@ -20,6 +24,8 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <QCoroTask>
 
 #include <cerrno>
 
@@ -50,8 +56,11 @@ private Q_SLOTS:
     void onlyDigitsGoInAndShortNumbersAreNotSent();
     void duplicateNumberKeepsTheDialogOpenWithTheServersMessage();
     void portSelectorAndReaderErrors();
+    void everyWayOfClosingLetsGoOfTheReader_data();
+    void everyWayOfClosingLetsGoOfTheReader();
 
 private:
+    void showNour();
     QObject *openDialog();
     [[nodiscard]] QObject *dialog() const;
     [[nodiscard]] QQuickItem *inDialog(const QString &name) const;
@@ -64,25 +73,35 @@ private:
 
 void TestAddCardDialog::initTestCase()
 {
+    // The reader sees time pass only in the device's pauses (FakeSerial::quiet).
+    SerialPortHelper::setClock(&FakeSerial::now);
     DevServerProcess::Options options;
     options.https = true;
     QVERIFY(m_app.startServer(options));
     QVERIFY(m_app.openWindow());
     m_app.window()->resize(1400, 900);
     QVERIFY(m_app.loginThroughScreen(QStringLiteral("clerk"), QStringLiteral("clerk123")));
-
+    showNour();
     // Nour has no card yet.
-    QQuickItem *field = m_app.waitForItem(QStringLiteral("searchField"));
-    m_app.click(field);
-    m_app.typeText(kNourId);
-    m_app.pressKey(Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(m_app.item(QStringLiteral("cardsEmpty")), 10000);
+}
+
+// Nour found by his national id and opened, his cards loaded.
+void TestAddCardDialog::showNour()
+{
+    QVERIFY(m_app.searchMembers(kNourId));
     QQuickItem *row = nullptr;
     QVERIFY(QTest::qWaitFor([&] {
         row = m_app.item(QStringLiteral("memberRow0"));
         return row && row->property("displayName").toString() == kNour;
     }, 10000));
     m_app.click(row);
-    QTRY_VERIFY_WITH_TIMEOUT(m_app.item(QStringLiteral("cardsEmpty")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_app.item(QStringLiteral("selectedMemberName"))
+                                 && m_app.item(QStringLiteral("selectedMemberName"))->property("text").toString() == kNour,
+                             10000);
+    auto *detail = ServiceRegistry::instance().find<MemberDetailController>();
+    QVERIFY(detail);
+    QTRY_VERIFY_WITH_TIMEOUT(detail->cardsState() != MemberDetailController::CardsState::Loading, 10000);
 }
 
 void TestAddCardDialog::init()
@@ -184,12 +203,13 @@ void TestAddCardDialog::presentedCardFillsTheFieldAndIsAdded()
     QCOMPARE(fieldText(), QString());
 
     // Bytes that are no text: the reader error line says so, and reading goes on.
-    FakeSerial::send(kReader, "\xff\xfe\xfd");
+    FakeSerial::send(kReader, "\xff\xfe\xfd\r\n");
     QQuickItem *error = nullptr;
     QTRY_VERIFY((error = inDialog(QStringLiteral("addCardReaderError"))));
     QVERIFY2(error->property("text").toString().startsWith(QStringLiteral("خطأ في القراءة: ")),
              qPrintable(error->property("text").toString()));
     QCOMPARE(fieldText(), QString());
+    QVERIFY(reader()->isListening());
     m_app.saveScreenshot(QStringLiteral("add_card_dialog_garbage"));
 
     // A card is presented: its number fills the field and the indicator says so.
@@ -210,18 +230,31 @@ void TestAddCardDialog::presentedCardFillsTheFieldAndIsAdded()
     QCOMPARE(inDialog(QStringLiteral("addCardReadText"))->property("text").toString(),
              QStringLiteral("تم القراءة: 7700112233"));
 
-    // The admin types over it; the number read still wins.
+    // The admin types over it: the number read and its indicator go, the field is what counts.
     QQuickItem *field = inDialog(QStringLiteral("addCardNumberField"));
+    m_app.click(field);
+    m_app.pressKey(Qt::Key_End);
+    m_app.pressKey(Qt::Key_Backspace);
+    QCOMPARE(fieldText(), QStringLiteral("770011223"));
+    QTRY_VERIFY(!inDialog(QStringLiteral("addCardReadIndicator")));
+    QCOMPARE(reader()->cardNumber(), QString());
+    // A card presented now fills the field again, even the same card.
+    FakeSerial::send(kReader, "Card ID: 7700112233\r\n");
+    QTRY_COMPARE(fieldText(), QStringLiteral("7700112233"));
+    QTRY_VERIFY(inDialog(QStringLiteral("addCardReadIndicator")));
+    // Typed over once more, and added: what the field shows is what is registered.
     field->setProperty("text", QString());
     m_app.click(field);
-    m_app.typeText(QStringLiteral("555555"));
-    QCOMPARE(fieldText(), QStringLiteral("555555"));
+    m_app.typeText(QStringLiteral("5500112233"));
+    QCOMPARE(fieldText(), QStringLiteral("5500112233"));
+    QTRY_VERIFY(!inDialog(QStringLiteral("addCardReadIndicator")));
     const int listsBefore = m_app.server().requestCount(QStringLiteral("GET /api/v1/cards"));
     m_app.click(inDialog(QStringLiteral("addCardConfirm")));
 
     QTRY_VERIFY_WITH_TIMEOUT(!open || !open->property("visible").toBool(), 10000);
     QCOMPARE(m_app.server().requestCount(QStringLiteral("POST /api/v1/cards")), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(cardListed(QStringLiteral("7700****33")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(cardListed(QStringLiteral("5500****33")), 10000);
+    QVERIFY(!cardListed(QStringLiteral("7700****33")));
     QVERIFY(m_app.server().requestCount(QStringLiteral("GET /api/v1/cards")) > listsBefore);
     const QList<Toast> shown = toastsOf(toasts);
     QVERIFY(!shown.isEmpty());
@@ -289,27 +322,27 @@ void TestAddCardDialog::duplicateNumberKeepsTheDialogOpenWithTheServersMessage()
     QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
     QPointer<QObject> open = openDialog();
     QVERIFY(open);
-    // Presented again: the card added by the first test.
+    // Presented: the card added by the first test.
     QTRY_VERIFY(reader() && reader()->isListening());
-    FakeSerial::send(kReader, "Card ID: 7700112233\r\n");
-    QTRY_COMPARE(fieldText(), QStringLiteral("7700112233"));
+    FakeSerial::send(kReader, "Card ID: 5500112233\r\n");
+    QTRY_COMPARE(fieldText(), QStringLiteral("5500112233"));
     m_app.pressKey(Qt::Key_Return);
 
     QTRY_VERIFY_WITH_TIMEOUT(!toasts.isEmpty(), 10000);
     const Toast shown = toastsOf(toasts).constLast();
     QCOMPARE(shown.title, QStringLiteral("خطأ"));
-    QCOMPARE(shown.message, QStringLiteral("رقم الكرت 7700112233 مسجل بالفعل"));
+    QCOMPARE(shown.message, QStringLiteral("رقم الكرت 5500112233 مسجل بالفعل"));
     QCOMPARE(shown.kind, ToastCenter::Kind::Failure);
     QCOMPARE(shown.position, ToastCenter::Position::Bottom);
     // Still open, the number as it was, both buttons usable again.
     QVERIFY(open->property("visible").toBool());
-    QCOMPARE(fieldText(), QStringLiteral("7700112233"));
+    QCOMPARE(fieldText(), QStringLiteral("5500112233"));
     QTRY_VERIFY(inDialog(QStringLiteral("addCardConfirm"))->isEnabled());
     QVERIFY(inDialog(QStringLiteral("addCardCancel"))->isEnabled());
     // Shown after the toasts before it, at the bottom, red.
     QTRY_VERIFY_WITH_TIMEOUT(m_app.item(QStringLiteral("toastMessage"))
                                  && m_app.item(QStringLiteral("toastMessage"))->property("text").toString()
-                                        == QStringLiteral("رقم الكرت 7700112233 مسجل بالفعل"),
+                                        == QStringLiteral("رقم الكرت 5500112233 مسجل بالفعل"),
                              10000);
     QQuickItem *toast = m_app.item(QStringLiteral("toast"));
     QVERIFY(toast);
@@ -384,6 +417,63 @@ void TestAddCardDialog::portSelectorAndReaderErrors()
     m_app.pressKey(Qt::Key_Escape);
     QTRY_VERIFY(!selector->property("visible").toBool());
     QVERIFY(open->property("visible").toBool());
+}
+
+void TestAddCardDialog::everyWayOfClosingLetsGoOfTheReader_data()
+{
+    QTest::addColumn<QString>("how");
+    for (const char *how : {"cancel", "escape", "click outside", "added", "member changed", "logout"})
+        QTest::newRow(how) << QString::fromLatin1(how);
+}
+
+// However the dialog goes, it goes whole: the popup, its controllers and the reader's port, and
+// the window goes on answering. (Under the sanitizers, anything left reading what is gone is
+// reported.)
+void TestAddCardDialog::everyWayOfClosingLetsGoOfTheReader()
+{
+    QFETCH(QString, how);
+    QPointer<QObject> open = openDialog();
+    QVERIFY(open);
+    QTRY_VERIFY(reader() && reader()->isListening());
+    QCOMPARE(FakeSerial::openPorts(), 1);
+    auto *search = ServiceRegistry::instance().find<MemberSearchController>();
+
+    if (how == QLatin1String("cancel")) {
+        m_app.click(inDialog(QStringLiteral("addCardCancel")));
+    } else if (how == QLatin1String("escape")) {
+        m_app.pressKey(Qt::Key_Escape);
+    } else if (how == QLatin1String("click outside")) {
+        QTest::mouseClick(m_app.window(), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    } else if (how == QLatin1String("added")) {
+        m_app.typeText(QStringLiteral("5544332211"));
+        m_app.pressKey(Qt::Key_Return);
+    } else if (how == QLatin1String("member changed")) {
+        // Another member is selected while the dialog is open (the search does not need the
+        // window's keyboard).
+        search->submitSearch(QStringLiteral("محمد"));
+        QTRY_VERIFY_WITH_TIMEOUT(search->members().size() > 1, 15000);
+        search->selectMemberAt(1);
+    } else if (how == QLatin1String("logout")) {
+        // The session ends under the dialog, as when the server no longer takes the login.
+        auto *auth = ServiceRegistry::instance().find<AuthController>();
+        QVERIFY(auth);
+        QCoro::waitFor(auth->logout());
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(!open, 10000);
+    QTRY_VERIFY(!reader());
+    QTRY_COMPARE(FakeSerial::openPorts(), 0);
+
+    if (how == QLatin1String("added"))
+        QTRY_VERIFY_WITH_TIMEOUT(cardListed(QStringLiteral("5544****11")), 10000);
+    if (how == QLatin1String("logout"))
+        QVERIFY(m_app.loginThroughScreen(QStringLiteral("clerk"), QStringLiteral("clerk123")));
+    if (how == QLatin1String("member changed") || how == QLatin1String("logout"))
+        showNour();
+    // The window still answers: the dialog opens again for the member shown.
+    QVERIFY(openDialog());
+    m_app.pressKey(Qt::Key_Escape);
+    QTRY_VERIFY(!dialog());
 }
 
 int main(int argc, char *argv[])

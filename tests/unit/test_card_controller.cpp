@@ -457,32 +457,39 @@ void TestCardController::printData_data()
 {
     QTest::addColumn<bool>("asClerk");
     QTest::addColumn<qint64>("memberId");
-    QTest::addColumn<QString>("expectedError"); // empty: the data arrives
+    QTest::addColumn<bool>("fetched");
 
-    QTest::newRow("fetched and parsed") << false << kMohamed << QString();
-    QTest::newRow("unknown member") << false << qint64(999999) << QStringLiteral("العضو غير موجود");
-    QTest::newRow("without the right to print")
-        << true << kMohamed << QStringLiteral("ليس لديك صلاحية للوصول. الصلاحية المطلوبة: cards_print");
+    QTest::newRow("fetched and parsed") << false << kMohamed << true;
+    QTest::newRow("unknown member") << false << qint64(999999) << false;
+    QTest::newRow("without the right to print") << true << kMohamed << false;
 }
 
 void TestCardController::printData()
 {
     QFETCH(bool, asClerk);
     QFETCH(qint64, memberId);
-    QFETCH(QString, expectedError);
+    QFETCH(bool, fetched);
 
+    // The list on screen (Sara's) and `error` are left as they are, whoever's print it is:
+    // a print that cannot start says so in its own toast, never in place of the cards.
+    QCoro::waitFor(m_cards->fetchCards(kSara));
+    QCOMPARE(numbers(m_cards->cards()), QStringList{QStringLiteral("6300****66")});
     if (asClerk)
         useToken(m_clerkToken);
     QSignalSpy loading(m_cards.get(), &CardController::isLoadingChanged);
+    QSignalSpy errors(m_cards.get(), &CardController::errorChanged);
+    QSignalSpy rows(m_cards->cardList(), &QAbstractItemModel::modelReset);
     const std::optional<CardPrintDataModel> data = QCoro::waitFor(m_cards->fetchPrintData(memberId));
 
     QCOMPARE(loading.count(), 0);
     QCOMPARE(m_server.requestCount(QStringLiteral("GET /api/v1/cards/print/%1").arg(memberId)), 1);
-    QCOMPARE(m_cards->error(), expectedError);
-    if (!expectedError.isEmpty()) {
-        QVERIFY(!data);
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(m_cards->error(), QString());
+    QCOMPARE(rows.count(), 0);
+    QCOMPARE(numbers(m_cards->cards()), QStringList{QStringLiteral("6300****66")});
+    QCOMPARE(data.has_value(), fetched);
+    if (!fetched)
         return;
-    }
     QVERIFY(data);
     QCOMPARE(data->userId, kMohamed);
     QCOMPARE(data->fName, QStringLiteral("محمد"));

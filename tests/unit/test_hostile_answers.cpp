@@ -489,7 +489,8 @@ QCoro::Task<Observed> runThumbnail(Session &session)
 enum class Flow {
     Message, // a failure ends in ErrorHandler's message on the screen
     Login,   // the login's own two messages
-    Quiet,   // a failure changes nothing and says nothing (the record stays, no update notice)
+    Quiet,   // a failure changes nothing and says nothing (the record stays, no update notice, no
+             // message in place of the card list)
     Ack,     // the answer's body is not used: any 2xx answer is success, anything else failure
     Change,  // as Ack, and a failure ends in ErrorHandler's message
     Picture, // never a card from it; at most the Arabic reason the photo cannot be used
@@ -522,7 +523,8 @@ const QList<RequestCase> &requestCases()
         {"delete card", "DELETE", "/cards/9", kChangeAnswer, "[]", Flow::Change, runDeleteCard},
         {"disable card", "PUT", "/cards/9/disable", kChangeAnswer, "[]", Flow::Change, runDisableCard},
         {"reactivate card", "PUT", "/cards/9/reactivate", kChangeAnswer, "[]", Flow::Change, runReactivateCard},
-        {"print data", "GET", "/cards/print/7", kPrintDataAnswer, R"({"power":"7"})", Flow::Message, runPrintData},
+        // Told by the fixed toast of the print control; the card list and its message stay.
+        {"print data", "GET", "/cards/print/7", kPrintDataAnswer, R"({"power":"7"})", Flow::Quiet, runPrintData},
         {"version", "GET", "/settings/card-printer-version", kVersionAnswer, R"({"version":3})", Flow::Quiet, runVersion},
         {"photo upload", "POST", "/users/7/photo", kUploadAnswer, "[]", Flow::Ack, runPhotoUpload},
     };

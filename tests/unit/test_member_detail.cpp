@@ -483,31 +483,53 @@ void TestMemberDetail::cardActionOfReplacedMemberStillToasts()
 void TestMemberDetail::printPreview_data()
 {
     QTest::addColumn<bool>("asClerk");
-    QTest::newRow("print data fetched") << false;
-    QTest::newRow("print data refused") << true;
+    QTest::addColumn<bool>("otherMemberMeanwhile");
+    QTest::newRow("print data fetched") << false << false;
+    QTest::newRow("print data refused") << true << false;
+    QTest::newRow("print data fails after another member was opened") << false << true;
 }
 
 void TestMemberDetail::printPreview()
 {
     QFETCH(bool, asClerk);
+    QFETCH(bool, otherMemberMeanwhile);
 
     QCoro::waitFor(m_detail->load(searchRecord(QStringLiteral("4100123456"))));
+    const MemberModel sara = otherMemberMeanwhile ? searchRecord(QStringLiteral("6300445566")) : MemberModel();
     if (asClerk)
         m_store->values.insert(QStringLiteral("access_token"), m_clerkToken);
+    if (otherMemberMeanwhile) {
+        m_server.setLatency(1500, QStringLiteral("/api/v1/cards/print/1"));
+        m_server.failNext(QStringLiteral("GET"), QStringLiteral("/api/v1/cards/print/1"), 500, QJsonObject{});
+    }
     QSignalSpy preview(m_detail.get(), &MemberDetailController::printPreviewRequested);
     QSignalSpy fetching(m_detail.get(), &MemberDetailController::isFetchingPrintDataChanged);
     QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
 
-    QCoro::waitFor(m_detail->openPrintPreview(QStringLiteral("4100****56"), QStringLiteral("2024-02-01T10:15:00")));
+    auto printing = m_detail->openPrintPreview(QStringLiteral("4100****56"), QStringLiteral("2024-02-01T10:15:00"));
+    if (otherMemberMeanwhile) {
+        QTRY_COMPARE(m_server.requestCount(QStringLiteral("GET /api/v1/cards/print/1")), 1);
+        QCoro::waitFor(m_detail->load(sara));
+    }
+    QCoro::waitFor(std::move(printing));
     QCOMPARE(fetching.count(), 2); // the progress dialog opened and closed
     QVERIFY(!m_detail->isFetchingPrintData());
     const QList<Toast> shown = toastsOf(toasts);
-    if (asClerk) {
+    if (asClerk || otherMemberMeanwhile) {
         QCOMPARE(preview.count(), 0);
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.first().title, kFailed);
-        QCOMPARE(shown.first().message, QStringLiteral("فشل في تحميل بيانات الطباعة"));
-        QCOMPARE(shown.first().kind, ToastCenter::Kind::Failure);
+        if (otherMemberMeanwhile) {
+            QCOMPARE(shown.size(), 0); // his print was left behind with his screen
+        } else {
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown.first().title, kFailed);
+            QCOMPARE(shown.first().message, QStringLiteral("فشل في تحميل بيانات الطباعة"));
+            QCOMPARE(shown.first().kind, ToastCenter::Kind::Failure);
+        }
+        // The toast only: the card list shown, his or by now another member's, stays in place.
+        QCOMPARE(m_cards->error(), QString());
+        QCOMPARE(m_detail->cardsState(), MemberDetailController::CardsState::Listed);
+        QCOMPARE(m_cards->cards().first().cardNumber(),
+                 otherMemberMeanwhile ? QStringLiteral("6300****66") : QStringLiteral("4100****56"));
         return;
     }
     QCOMPARE(preview.count(), 1);

@@ -44,6 +44,7 @@ private Q_SLOTS:
     void memberWithoutPhotoShowsThePlaceholder();
     void answerThatIsNoPictureShowsThePlaceholder();
     void uploadReloadsThePhoto();
+    void uploadWithAnExpiredTokenIsSentAgainAfterARefresh();
     void photoOfReplacedMemberIsDropped();
     void coverRect_data();
     void coverRect();
@@ -142,6 +143,34 @@ void TestMemberPhoto::uploadReloadsThePhoto()
     QTRY_COMPARE(m_detail->photoState(), MemberDetailController::PhotoState::PhotoShown);
     QVERIFY(changed.count() >= 2);
     QVERIFY2(near(centreOf(m_detail->photo()), blue), qPrintable(centreOf(m_detail->photo()).name()));
+}
+
+void TestMemberPhoto::uploadWithAnExpiredTokenIsSentAgainAfterARefresh()
+{
+    // The stand-in refuses an upload on its token before it reads the body, and ends the
+    // connection while the program is still sending megabytes: the program still hears the 401,
+    // refreshes its tokens and sends the photo again.
+    const auto [access, refresh] = m_server.loginTokens(QStringLiteral("clerk"), QStringLiteral("clerk123"));
+    m_store->values.insert(QString::fromLatin1(ApiClient::kAccessTokenKey), access);
+    m_store->values.insert(QString::fromLatin1(ApiClient::kRefreshTokenKey), refresh);
+    QCoro::waitFor(m_detail->load(searchRecord(QStringLiteral("5200112233"))));
+    QImage noise(1400, 1400, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < noise.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x)
+            line[x] = 0xff000000U | ((seed = seed * 1664525U + 1013904223U) >> 8);
+    }
+    const QByteArray png = PhotoCrop::encodePng(noise);
+    QVERIFY2(png.size() > 4 * 1024 * 1024, qPrintable(QString::number(png.size())));
+    m_server.expireAccessTokens();
+    m_server.reset();
+
+    QVERIFY(QCoro::waitFor(m_detail->uploadPhoto(png)));
+    QCOMPARE(m_server.requestCount(QStringLiteral("POST /api/v1/users/2/photo")), 2);
+    QCOMPARE(m_server.requestCount(QStringLiteral("POST /api/v1/admin/auth/refresh")), 1);
+    // Every token of the stand-in was expired: the other tests get a new one.
+    m_token = m_server.loginTokens(QStringLiteral("clerk"), QStringLiteral("clerk123")).first;
 }
 
 void TestMemberPhoto::photoOfReplacedMemberIsDropped()

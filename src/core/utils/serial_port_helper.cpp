@@ -2,9 +2,6 @@
 
 #include "core/utils/logging.h"
 
-#include <QRegularExpression>
-#include <QStringDecoder>
-
 #include <libserialport.h>
 
 #include <algorithm>
@@ -142,7 +139,8 @@ bool SerialPort::isOpen() const
 
 struct SerialPortReader::Message
 {
-    enum class Kind { Chunk, Error, Finished };
+    // Quiet: the line has been quiet for the gap that ends a message without a line end.
+    enum class Kind { Chunk, Quiet, Error, Finished };
     Kind kind = Kind::Chunk;
     std::string bytes; // chunk
     LibraryError error; // error
@@ -193,10 +191,11 @@ private:
     std::atomic<Message *> m_head{nullptr};
 };
 
-SerialPortReader::SerialPortReader(std::shared_ptr<SerialPort> port, int waitMs, QObject *parent)
+SerialPortReader::SerialPortReader(std::shared_ptr<SerialPort> port, int waitMs, ReaderClock clock, QObject *parent)
     : QObject(parent)
     , m_port(std::move(port))
     , m_waitMs(waitMs)
+    , m_clock(clock)
     , m_mailbox(std::make_unique<Mailbox>(this))
 {
 }
@@ -213,7 +212,8 @@ SerialPortReader::~SerialPortReader()
 void SerialPortReader::start()
 {
     m_running = true;
-    m_thread = std::thread(&SerialPortReader::readLoop, m_port->handle(), m_waitMs, std::ref(*m_mailbox), std::cref(m_stopRequested));
+    m_thread = std::thread(&SerialPortReader::readLoop, m_port->handle(), m_waitMs, m_clock, std::ref(*m_mailbox),
+                           std::cref(m_stopRequested));
 }
 
 void SerialPortReader::cancel()
@@ -238,22 +238,19 @@ void SerialPortReader::drain()
 {
     for (const auto &message : m_mailbox->take()) {
         switch (message->kind) {
-        case Message::Kind::Chunk: {
-            if (m_cancelled)
-                break;
-            // Strict: each chunk on its own, and a chunk that is not UTF-8 is an error, not text
-            // with replacement characters in it.
-            QStringDecoder decoder(QStringConverter::Utf8,
-                                   QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-            const QString text = decoder.decode(QByteArrayView(message->bytes.data(), qsizetype(message->bytes.size())));
-            if (decoder.hasError()) {
-                qCDebug(lcSerial) << "undecodable chunk of" << message->bytes.size() << "bytes from" << m_port->name();
-                Q_EMIT errorOccurred(QStringLiteral("البيانات المستلمة ليست نصًا صالحًا بترميز UTF-8"));
-            } else {
-                Q_EMIT textReceived(text);
+        case Message::Kind::Chunk:
+            if (!m_cancelled) {
+                for (const StreamFraming::Message &framed : m_framing.feed(
+                         QByteArrayView(message->bytes.data(), qsizetype(message->bytes.size()))))
+                    deliver(framed);
             }
             break;
-        }
+        case Message::Kind::Quiet:
+            if (!m_cancelled) {
+                if (const std::optional<StreamFraming::Message> framed = m_framing.endOfMessage())
+                    deliver(*framed);
+            }
+            break;
         case Message::Kind::Error:
             if (!m_cancelled) {
                 const QString text = toSerialPortError(message->error).toString();
@@ -273,6 +270,25 @@ void SerialPortReader::drain()
     }
 }
 
+void SerialPortReader::deliver(const StreamFraming::Message &message)
+{
+    if (m_cancelled) // by a listener of the message before, in the same chunk
+        return;
+    switch (message.kind) {
+    case StreamFraming::Message::Kind::Text:
+        Q_EMIT textReceived(message.text);
+        break;
+    case StreamFraming::Message::Kind::Undecodable:
+        qCDebug(lcSerial) << "undecodable message from" << m_port->name();
+        Q_EMIT decodingFailed(QStringLiteral("البيانات المستلمة ليست نصًا صالحًا بترميز UTF-8"));
+        break;
+    case StreamFraming::Message::Kind::TooLong:
+        qCInfo(lcSerial) << "dropped a message of more than" << StreamFraming::kMaxMessageBytes << "bytes from"
+                         << m_port->name();
+        break;
+    }
+}
+
 void SerialPortReader::workerFinished()
 {
     if (!m_running)
@@ -284,6 +300,15 @@ void SerialPortReader::workerFinished()
 
 // ---------------------------------------------------------------------------------------------
 // Helper
+
+namespace {
+std::chrono::steady_clock::time_point steadyNow()
+{
+    return std::chrono::steady_clock::now();
+}
+} // namespace
+
+ReaderClock SerialPortHelper::s_clock = &steadyNow;
 
 SerialPortHelper::SerialPortHelper() = default;
 
@@ -417,7 +442,7 @@ SerialPortReader *SerialPortHelper::readData(const std::shared_ptr<SerialPort> &
         throw;
     }
 
-    auto *reader = new SerialPortReader(port, kWaitMs, this);
+    auto *reader = new SerialPortReader(port, kWaitMs, s_clock, this);
     readerStarted(reader);
     reader->start();
     return reader;
@@ -477,7 +502,8 @@ void SerialPortHelper::waitForReadersOf(const QString &name)
 // ---------------------------------------------------------------------------------------------
 // Worker
 
-void SerialPortReader::readLoop(sp_port *port, int waitMs, Mailbox &mailbox, const std::atomic<bool> &stop)
+void SerialPortReader::readLoop(sp_port *port, int waitMs, ReaderClock clock, Mailbox &mailbox,
+                                const std::atomic<bool> &stop)
 {
     const auto postError = [&mailbox](int result) {
         auto message = std::make_unique<Message>();
@@ -494,21 +520,34 @@ void SerialPortReader::readLoop(sp_port *port, int waitMs, Mailbox &mailbox, con
         postError(added);
     } else {
         std::vector<char> buffer;
+        QuietGap quiet;
         while (!stop.load()) {
+            // While a message may still be open the wait ends with its gap, to tell it is over.
+            const auto wait = quiet.nextWait(clock(), std::chrono::milliseconds(waitMs));
             // A failing wait would otherwise turn this loop into a busy one.
-            if (const sp_return waited = sp_wait(events, unsigned(waitMs)); waited != SP_OK) {
+            if (const sp_return waited = sp_wait(events, unsigned(wait.count())); waited != SP_OK) {
                 postError(waited);
                 break;
             }
             if (stop.load())
                 break;
+            // Taken before the port is asked: if it is empty then, it was empty this long.
+            const auto checkedAt = clock();
             const int waiting = sp_input_waiting(port);
             if (waiting < 0) {
                 postError(waiting);
                 break;
             }
-            if (waiting == 0 || stop.load())
+            if (stop.load())
                 continue;
+            if (waiting == 0) {
+                if (quiet.portEmptyAt(checkedAt)) {
+                    auto gap = std::make_unique<Message>();
+                    gap->kind = Message::Kind::Quiet;
+                    mailbox.post(std::move(gap));
+                }
+                continue;
+            }
             buffer.resize(size_t(waiting));
             const int read = sp_nonblocking_read(port, buffer.data(), size_t(waiting));
             if (read < 0) {
@@ -516,6 +555,7 @@ void SerialPortReader::readLoop(sp_port *port, int waitMs, Mailbox &mailbox, con
                 break;
             }
             if (read > 0) {
+                quiet.bytesRead(clock());
                 auto chunk = std::make_unique<Message>();
                 chunk->bytes.assign(buffer.data(), size_t(read));
                 mailbox.post(std::move(chunk));
@@ -527,22 +567,4 @@ void SerialPortReader::readLoop(sp_port *port, int waitMs, Mailbox &mailbox, con
     auto finished = std::make_unique<Message>();
     finished->kind = Message::Kind::Finished;
     mailbox.post(std::move(finished));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Card numbers
-
-QString extractCardNumber(const QString &text)
-{
-    // Case-sensitive on purpose: it is the reader's own label. ASCII digits only.
-    static const QRegularExpression labelled(QStringLiteral(R"(Card\s*ID[:\s]*([0-9]+))"));
-    if (const QRegularExpressionMatch match = labelled.match(text); match.hasMatch())
-        return match.captured(1);
-
-    QString digits;
-    for (const QChar c : text) {
-        if (c >= u'0' && c <= u'9')
-            digits.append(c);
-    }
-    return digits.size() >= 6 ? digits : QString();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reader/stream_framing.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -8,6 +10,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -56,6 +59,10 @@ private:
     QByteArray m_what;
 };
 
+// The clock the background reader times the line's quiet with (StreamFraming::kQuietGap). Tests
+// that play a stand-in of the library give one that moves only when the stand-in says so.
+using ReaderClock = std::chrono::steady_clock::time_point (*)();
+
 struct SerialPortConfigDeleter
 {
     void operator()(sp_port_config *config) const;
@@ -93,8 +100,10 @@ private:
 };
 
 // The running reading of one port: a worker thread that waits for data at most `waitMs` at a time
-// and hands each chunk it reads to the interface thread as a message, in arrival order.
-// The worker shares nothing with the rest of the program but the port it reads and its mailbox.
+// and hands each chunk it reads to the interface thread as a message, in arrival order, together
+// with word of the line going quiet. There the chunks are joined into the reader's messages
+// (StreamFraming), each delivered whole. The worker shares nothing with the rest of the program
+// but the port it reads and its mailbox.
 class SerialPortReader : public QObject
 {
     Q_OBJECT
@@ -115,9 +124,11 @@ public:
     void waitForWorker();
 
 Q_SIGNALS:
-    // A chunk that decoded as UTF-8.
+    // One whole message of the reader, decoded, without its line end.
     void textReceived(const QString &text);
-    // A chunk that did not decode, or the library error that ended the reading.
+    // A message held bytes that are not UTF-8; it is dropped and the reading goes on.
+    void decodingFailed(const QString &message);
+    // The library error that ended the reading.
     void errorOccurred(const QString &message);
     // The worker has left (after a read error, or after cancel()).
     void finished();
@@ -128,16 +139,19 @@ private:
     struct Message;
     class Mailbox;
 
-    SerialPortReader(std::shared_ptr<SerialPort> port, int waitMs, QObject *parent);
+    SerialPortReader(std::shared_ptr<SerialPort> port, int waitMs, ReaderClock clock, QObject *parent);
     void start();
     // The worker. It touches only the port, its mailbox and its stop flag, and it checks the flag
     // between two library calls: a stop is noticed at the latest when the current wait ends.
-    static void readLoop(sp_port *port, int waitMs, Mailbox &mailbox, const std::atomic<bool> &stop);
+    static void readLoop(sp_port *port, int waitMs, ReaderClock clock, Mailbox &mailbox, const std::atomic<bool> &stop);
     Q_INVOKABLE void drain();
+    void deliver(const StreamFraming::Message &message);
     void workerFinished();
 
     std::shared_ptr<SerialPort> m_port;
     int m_waitMs;
+    ReaderClock m_clock;
+    StreamFraming m_framing; // interface thread only
     std::unique_ptr<Mailbox> m_mailbox;
     std::atomic<bool> m_stopRequested{false};
     std::thread m_thread;
@@ -187,6 +201,9 @@ public:
     // A reader of a port of that name has not left yet (its port may still be held open).
     [[nodiscard]] bool isPortBusy(const QString &name) const { return m_busyPorts.value(name) > 0; }
 
+    // The clock of the readers started from now on; the steady clock unless a test gives another.
+    static void setClock(ReaderClock clock) { s_clock = clock; }
+
 Q_SIGNALS:
     // The last reader of a port of that name has left and any close it held back is done.
     void portReleased(const QString &name);
@@ -199,8 +216,5 @@ private:
     void waitForReadersOf(const QString &name);
 
     QHash<QString, int> m_busyPorts;
+    static ReaderClock s_clock;
 };
-
-// The card number in a text the reader sent: the digits after "Card ID" (with any colons and
-// spaces between), otherwise all digits of the text when there are at least six, otherwise "".
-[[nodiscard]] QString extractCardNumber(const QString &text);

@@ -58,8 +58,10 @@ ColumnLayout {
             // Mirrored to the right, like the label: the empty field's cursor starts where Arabic
             // does, whatever the keyboard's language.
             horizontalAlignment: TextInput.AlignLeft
-            // Qt 6.4 gives a password field no accessible name, whatever it is set to: the label
-            // also goes into the description, which screen readers read with the field.
+            // Named by its label for screen readers. Qt 6.4 drops Accessible.name on a password
+            // field; the program's own accessible interface reads this property instead
+            // (app/password_field_accessibility) and shows a password as bullets only.
+            property string accessibleLabel: root.label
             Accessible.name: root.label
             Accessible.description: root.errorText.length > 0 ? root.label + "، " + root.errorText : root.label
             onAccepted: root.accepted()

@@ -9,6 +9,8 @@ import Tessel
 Page {
     id: screen
     objectName: "loginScreen"
+    // A page has no visible title bar here; its title is what a screen reader names the page.
+    title: "تسجيل الدخول"
 
     // The messages are set when a login is tried and stay as they are while the admin types.
     function login() {

@@ -124,11 +124,12 @@ Dialog {
                 // Typed or pasted, only the digits stay, the cursor where it was among them.
                 onTextEdited: {
                     const digits = dialog.controller.digitsOnly(text)
-                    if (digits === text)
-                        return
-                    const cursor = dialog.controller.digitsOnly(text.substring(0, cursorPosition)).length
-                    text = digits
-                    cursorPosition = cursor
+                    if (digits !== text) {
+                        const cursor = dialog.controller.digitsOnly(text.substring(0, cursorPosition)).length
+                        text = digits
+                        cursorPosition = cursor
+                    }
+                    dialog.controller.numberEdited(text)
                 }
                 onAccepted: dialog.add()
 

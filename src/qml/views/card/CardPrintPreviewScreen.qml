@@ -11,6 +11,8 @@ import Tessel
 Page {
     id: screen
     objectName: "cardPrintPreviewScreen"
+    // Shown in the title bar, and what a screen reader names the page.
+    title: "معاينة الكرت"
 
     required property CardPrintPreviewController controller
 
@@ -45,7 +47,7 @@ Page {
 
             Label {
                 objectName: "previewTitle"
-                text: "معاينة الكرت"
+                text: screen.title
                 font.pixelSize: 20
                 font.bold: true
             }

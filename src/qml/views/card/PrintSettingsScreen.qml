@@ -13,6 +13,8 @@ import Qt.labs.platform as Platform
 Page {
     id: screen
     objectName: "printSettingsScreen"
+    // Shown in the title bar, and what a screen reader names the page.
+    title: "إعدادات طباعة الكرت"
 
     // 0 on every visit.
     property int selectedSection: 0
@@ -71,7 +73,7 @@ Page {
             Label {
                 objectName: "screenTitle"
                 Layout.fillWidth: true
-                text: "إعدادات طباعة الكرت"
+                text: screen.title
                 font.pixelSize: 20
                 font.weight: Font.Medium
                 elide: Text.ElideRight

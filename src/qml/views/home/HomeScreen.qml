@@ -12,6 +12,8 @@ import Tessel
 Page {
     id: screen
     objectName: "homeScreen"
+    // What a screen reader names the page (the screen has no title bar of its own).
+    title: "الرئيسية"
 
     required property MemberSearchController search
     required property HomeController home

@@ -7,8 +7,8 @@ import Tessel.Core
 import Tessel
 
 // The home screen's middle column: the search row and the results of MemberSearchController.
-// Keyboard: Enter searches, Tab moves on to the clear and search buttons and then the list, where
-// Up and Down move between the rows and Enter opens the member.
+// Keyboard: Enter searches; Down (or Tab past the clear and search buttons) moves into the list,
+// where Up and Down move between the rows, Enter opens the member and Escape goes back to the field.
 FocusScope {
     id: pane
 
@@ -44,6 +44,17 @@ FocusScope {
                 leftPadding: 36
                 rightPadding: 40
                 onAccepted: pane.search.submitSearch(text)
+                // From the field straight to the results, as in any search box with a list below.
+                Keys.onDownPressed: event => {
+                    if (!list.visible || list.count === 0) {
+                        event.accepted = false
+                        return
+                    }
+                    if (list.currentIndex < 0)
+                        list.currentIndex = 0
+                    list.forceActiveFocus()
+                    list.currentItem.forceActiveFocus()
+                }
 
                 background: Rectangle {
                     radius: 6
@@ -170,6 +181,8 @@ FocusScope {
                 }
                 Accessible.role: Accessible.List
                 Accessible.name: "نتائج البحث"
+                // Back to the field to change the search; the rows keep their place.
+                Keys.onEscapePressed: field.forceActiveFocus()
                 ScrollBar.vertical: ScrollBar { }
 
                 delegate: MemberRow {

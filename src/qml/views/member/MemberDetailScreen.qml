@@ -18,8 +18,8 @@ FocusScope {
     // Space at the bottom that the status bar covers.
     property real bottomInset
 
-    // Made for every opening with its own controller (and the card reader's), which go when it
-    // closes: that stops the reader and closes its port.
+    // Made for every opening with its own controller (and the card reader's), which go with it:
+    // that stops the reader and closes its port.
     function showAddCardDialog() {
         const controller = screen.detail.openAddCardDialog()
         if (!controller)
@@ -149,15 +149,15 @@ FocusScope {
         visible: screen.detail.isFetchingPrintData
     }
 
+    // The dialog goes first, once it has finished closing, and its controllers (and the card
+    // reader's port) only with it: nothing of the dialog is left to read a controller that is gone.
     Component {
         id: addCardDialog
         AddCardDialog {
             id: adding
             Component.onCompleted: adding.open()
-            onClosed: {
-                adding.destroy()
-                screen.detail.closeAddCardDialog()
-            }
+            Component.onDestruction: screen.detail.closeAddCardDialogOf(adding.controller)
+            onClosed: adding.destroy()
         }
     }
 

@@ -1,0 +1,60 @@
+// The program's command line as a technician meets it: --version and --help answer on a computer
+// with no display at all (a terminal over SSH, a package check), before any window system starts.
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void informationalOptionsNeedNoDisplay_data();
+    void informationalOptionsNeedNoDisplay();
+};
+
+void TestCommandLine::informationalOptionsNeedNoDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected");
+
+    const QString version = QStringLiteral("tesseladmin " TESSEL_VERSION "\n");
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << version;
+    QTest::newRow("-v") << QStringList{QStringLiteral("-v")} << version;
+    // The server options come with their environment variables and settings keys.
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << QStringLiteral("TESSEL_API_BASE_URL");
+    QTest::newRow("-h after a server option")
+        << QStringList{QStringLiteral("--api-base-url"), QStringLiteral("http://127.0.0.1:1/api/v1"), QStringLiteral("-h")}
+        << QStringLiteral("--ca-certificate");
+}
+
+void TestCommandLine::informationalOptionsNeedNoDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TESSEL_APP_PATH), arguments);
+    QVERIFY2(program.waitForFinished(60000), "the program did not end");
+    const QString output = QString::fromUtf8(program.readAllStandardOutput());
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit, qPrintable(errors));
+    QCOMPARE(program.exitCode(), 0);
+    if (expected.endsWith(QLatin1Char('\n')))
+        QCOMPARE(output, expected);
+    else
+        QVERIFY2(output.contains(expected), qPrintable(output + errors));
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "test_command_line.moc"
