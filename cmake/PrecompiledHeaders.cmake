@@ -26,6 +26,18 @@ set(TESSEL_PCH_DEVSERVER ${TESSEL_PCH_STD} ${TESSEL_PCH_QT_CORE} <httplib.h> <sq
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   set(TESSEL_PCH_OPTIONS -Xclang -fno-pch-timestamp)
 endif()
+# ccache caches a file compiled with a precompiled header only when told that the compiler checks
+# the header's macros and times itself (sloppiness). Depend mode: a miss costs no extra run of
+# the preprocessor, which matters on a machine whose cache is empty.
+if(TESSEL_PCH)
+  foreach(_lang C CXX)
+    if(CMAKE_${_lang}_COMPILER_LAUNCHER MATCHES "(^|/)ccache$")
+      set(CMAKE_${_lang}_COMPILER_LAUNCHER
+        env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime CCACHE_DEPEND=1
+        ${CMAKE_${_lang}_COMPILER_LAUNCHER})
+    endif()
+  endforeach()
+endif()
 
 # tessel_precompile(target HEADERS...) or tessel_precompile(target REUSE_FROM other)
 function(tessel_precompile target)
