@@ -16,11 +16,17 @@ fi
 # built everything before this runs anyway.)
 cmake --build "$build" -j2 --target tesseladmin_core_autogen >/dev/null
 
+# Our own files only, with their commands as the build has them, less the precompiled header:
+# clang-tidy reads every header anyway (a precompiled one saves it nothing, measured), and so it
+# does not wait for the build to make those headers. The commands go to a database of their own.
 filter=${1:-}
-mapfile -t files < <(python3 - "$build/compile_commands.json" "$root" "$filter" <<'PY'
+database=$build/clang-tidy
+mkdir -p "$database"
+mapfile -t files < <(python3 - "$build/compile_commands.json" "$root" "$filter" "$database/compile_commands.json" <<'PY'
 import json, os, re, sys
-commands, root, pattern = sys.argv[1], sys.argv[2], sys.argv[3]
+commands, root, pattern, out = sys.argv[1:5]
 seen = set()
+kept = []
 for entry in json.load(open(commands)):
     path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
     rel = os.path.relpath(path, root)
@@ -29,7 +35,10 @@ for entry in json.load(open(commands)):
     if pattern and not re.search(pattern, rel):
         continue
     seen.add(path)
+    entry["command"] = re.sub(r" -Xclang -include-pch -Xclang \S+ -Xclang -include -Xclang \S+", "", entry["command"])
+    kept.append(entry)
     print(path)
+json.dump(kept, open(out, "w"), indent=0)
 PY
 )
 if ((${#files[@]} == 0)); then
@@ -41,7 +50,7 @@ log=$build/clang-tidy.log
 : >"$log"
 started=$(date +%s)
 printf '%s\n' "${files[@]}" |
-  xargs -P"${TESSEL_TIDY_JOBS:-2}" -n1 clang-tidy -p "$build" --quiet 2>/dev/null >>"$log" || true
+  xargs -P"${TESSEL_TIDY_JOBS:-2}" -n1 clang-tidy -p "$database" --quiet 2>/dev/null >>"$log" || true
 
 # One line per finding: file:line:col: warning: text [check]. Only findings in our own files
 # count. The static analyser also reports inside Qt's headers, where it cannot follow Qt's own
@@ -65,4 +74,9 @@ if [[ -n $findings ]]; then
   printf '%s\n' "$findings" | sed -E 's/.*\[([^]]+)\]$/\1/' | tr ',' '\n' | sort | uniq -c | sort -rn
 fi
 echo "clang-tidy: ${#files[@]} files, $count finding(s), $(( $(date +%s) - started )) s (full output: $log)"
+# The files with findings, for the test command's summary.
+if [[ -n ${TESSEL_FAILED_LIST:-} && -n $findings ]]; then
+  printf '%s\n' "$findings" | sed -E "s|^$root/||; s|:.*||" | sort | uniq -c |
+    awk '{print $2 " (" $1 " finding" ($1 > 1 ? "s" : "") ")"}' >>"$TESSEL_FAILED_LIST"
+fi
 ((count == 0))

@@ -15,4 +15,5 @@ fi
 # left unset, the folder keeps what it had, so running the program after the tests rebuilds nothing.
 werror=()
 [[ -n ${TESSEL_WERROR:-} ]] && werror=(-DTESSEL_WERROR="$TESSEL_WERROR")
-cmake --preset linux "${werror[@]}" "${launcher[@]}" >/dev/null
+# The build number the programs show and the packages carry (scripts/package.sh); 0 unless set.
+cmake --preset linux -DTESSEL_BUILD_NUMBER="${TESSEL_BUILD_NUMBER:-0}" "${werror[@]}" "${launcher[@]}" >/dev/null

@@ -14,7 +14,7 @@ started=$(date +%s)
 
 bash scripts/package.sh
 build_number="${TESSEL_BUILD_NUMBER:-0}"
-project_version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-pkg/CMakeCache.txt)"
+project_version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)"
 version="${project_version}+${build_number}"
 app_deb="build/tesseladmin_${version}_amd64.deb"
 server_deb="build/tesseladmin-devserver_${version}_amd64.deb"
@@ -26,7 +26,13 @@ mkdir -p "$root"
 
 status=0
 pass() { echo "ok   $*"; }
-fail() { echo "FAIL $*"; status=1; }
+fail() {
+  echo "FAIL $*"
+  status=1
+  # The failed checks, for the test command's summary.
+  [[ -z ${TESSEL_FAILED_LIST:-} ]] || echo "$*" | head -c 160 >>"$TESSEL_FAILED_LIST"
+  [[ -z ${TESSEL_FAILED_LIST:-} ]] || echo >>"$TESSEL_FAILED_LIST"
+}
 check() { # check "what" command...: passes when the command succeeds
   local what="$1"; shift
   if "$@" >"$work/out" 2>&1; then pass "$what"; else fail "$what"; sed 's/^/     /' "$work/out"; fi

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the libraries, the windowless tests (tests/unit, tests/devserver) and the fuzz targets a
-# second time into build-asan/ with AddressSanitizer and UndefinedBehaviorSanitizer, and runs
-# them: the tests, and every fuzz target once over its checked-in corpus. Any sanitizer report,
-# from a test or from a program a test starts (the server stand-in, the card tool), fails the run.
+# Builds the program, the tools, the server stand-in, every test and the fuzz targets a second
+# time into build-asan/ with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every
+# test there: the windowless ones, the window tests (each in its own Xvfb display), the
+# end-to-end tests (TESSEL_E2E_PROGRAM names this build's program for them) and every fuzz
+# target once over its checked-in corpus. Any sanitizer report, from a test or from a program a
+# test starts (the program itself, the server stand-in, the card tool), fails the run.
 #
 #   bash scripts/test-sanitizers.sh [extra ctest arguments, e.g. -R unit/test_iso_date]
 #
@@ -20,20 +22,17 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-# RelWithDebInfo: sanitizer runs at -O0 would take several times as long, and reports still
-# carry file and line.
+# -O1 and line tables only: what AddressSanitizer is made for; reports still carry file and line,
+# and the build takes far less than with full debug information. A unity build: the libraries'
+# files are compiled a few at a time, so Qt's headers are read once per batch, not per file.
+# The benchmarks are not run here, so not built.
 CC=clang CXX=clang++ cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
+  -DCMAKE_UNITY_BUILD=ON -DTESSEL_BUILD_BENCHMARKS=OFF \
   -DTESSEL_SANITIZE=ON -DTESSEL_FUZZ=ON "${launcher[@]}" >/dev/null
 
-# Only what the windowless tests need: not the program, its screens or the screen tests.
-targets=(tesseladmin_core tesseladmin-devserver tesseladmin-card tessel_test_support fuzz_all)
-for area in unit devserver; do
-  for source in tests/$area/test_*.cpp; do
-    name=$(basename "$source" .cpp)
-    targets+=("${area}_${name}")
-  done
-done
-cmake --build $build -j2 --target "${targets[@]}"
+cmake --build $build -j2
 built=$(date +%s)
 
 # Every process writes its report to a file of its own here, so a report from a child process
@@ -44,10 +43,16 @@ mkdir -p "$logs"
 export ASAN_OPTIONS="log_path=$logs/asan:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="log_path=$logs/ubsan:print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/sanitizers/ubsan.supp"
+# The end-to-end tests start the program of this build.
+export TESSEL_E2E_PROGRAM="$root/$build/src/tesseladmin"
 
 status=0
-dbus-run-session -- bash scripts/with-keyring.sh \
-  ctest --test-dir $build --output-on-failure -j2 -R '^(unit|devserver|fuzz)/' "$@" || status=$?
+rm -f $build/Testing/Temporary/LastTestsFailed.log
+# qml/qmllint checks the screens' source, not a program of ours: the suite runs it.
+ctest --test-dir $build --output-on-failure -j2 -E '^qml/' "$@" || status=$?
+if [[ -n ${TESSEL_FAILED_LIST:-} && -f $build/Testing/Temporary/LastTestsFailed.log ]]; then
+  sed -E 's/^[0-9]+://' $build/Testing/Temporary/LastTestsFailed.log >>"$TESSEL_FAILED_LIST"
+fi
 
 shopt -s nullglob
 reports=("$logs"/*)
@@ -58,6 +63,13 @@ if ((${#reports[@]})); then
     head -n 60 "$report" >&2
   done
   status=1
+  if [[ -n ${TESSEL_FAILED_LIST:-} ]]; then
+    for report in "${reports[@]}"; do
+      # The report's kind and the program it came from.
+      what="$(grep -m1 -oE '(ERROR|SUMMARY): [A-Za-z]+Sanitizer: [a-z-]+' "$report" | sed -E 's/^[A-Z]+: //' || true)"
+      echo "report ${report#"$root/"}: ${what:-see the file}" >>"$TESSEL_FAILED_LIST"
+    done
+  fi
 fi
 finished=$(date +%s)
 echo "sanitizers: build $((built - started)) s, tests $((finished - built)) s, status $status"

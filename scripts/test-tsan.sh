@@ -27,4 +27,11 @@ cmake --build $dir -j2
 # reader's own hand-off does not lean on Qt: it is ordered by its mailbox's atomics, which are
 # instrumented; weakening them to relaxed is reported.
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ignore_noninstrumented_modules=1 ${TSAN_OPTIONS:-}"
-exec ctest --test-dir $dir --output-on-failure -L serial-fake "$@"
+rm -f $dir/Testing/Temporary/LastTestsFailed.log
+status=0
+ctest --test-dir $dir --output-on-failure -j2 -L serial-fake "$@" || status=$?
+# The failed tests, for the test command's summary.
+if [[ -n ${TESSEL_FAILED_LIST:-} && -f $dir/Testing/Temporary/LastTestsFailed.log ]]; then
+  sed -E 's/^[0-9]+:/tsan: /' $dir/Testing/Temporary/LastTestsFailed.log >>"$TESSEL_FAILED_LIST"
+fi
+exit $status

@@ -27,8 +27,19 @@ if [[ -n "${TESSEL_KEYRING_DIR:-}" ]]; then
 else
   THROWAWAY="$(mktemp -d "${TMPDIR:-/tmp}/tesseladmin-keyring.XXXXXX")"
   KEYRING_DIR="$THROWAWAY"
-  trap 'rm -rf "$THROWAWAY"' EXIT
 fi
+DAEMON_PID=""
+RUN_DIR=""
+# The daemon goes with the command (before its folders do, so it writes nothing after them).
+cleanup() {
+  if [[ -n "$DAEMON_PID" ]]; then
+    kill "$DAEMON_PID" 2>/dev/null || true
+    wait "$DAEMON_PID" 2>/dev/null || true
+  fi
+  [[ -z "$RUN_DIR" ]] || rm -rf "$RUN_DIR"
+  [[ -z "$THROWAWAY" ]] || rm -rf "$THROWAWAY"
+}
+trap cleanup EXIT
 mkdir -p "$KEYRING_DIR"
 chmod 700 "$KEYRING_DIR"
 
@@ -57,14 +68,49 @@ else
   fi
 fi
 
+# The daemon's control socket and its log, in a folder of this run's own.
+if [[ -n "$THROWAWAY" ]]; then
+  RUN_DIR="$THROWAWAY/run"
+  mkdir "$RUN_DIR"
+else
+  RUN_DIR="$(mktemp -d "${TMPDIR:-/tmp}/tesseladmin-keyring-run.XXXXXX")"
+fi
+
+# In the foreground (as a child of this script), so that its process id is known: the Secret
+# Service must be served by this daemon, the one that unlocked the keyring. Started without
+# waiting, "gnome-keyring-daemon --unlock" returns before it owns its name on the bus; a client
+# that calls the Secret Service in that gap makes D-Bus start a second daemon of its own (from
+# org.freedesktop.secrets.service), which knows nothing of this keyring, opens the user's
+# login keyring instead, asks for its password and prints its settings into the command's
+# output.
 printf '%s' "$PASSWORD" |
-  XDG_DATA_HOME="$KEYRING_DIR" gnome-keyring-daemon --unlock --components=secrets >/dev/null
+  XDG_DATA_HOME="$KEYRING_DIR" gnome-keyring-daemon --foreground --unlock --components=secrets \
+    --control-directory="$RUN_DIR" >/dev/null 2>"$RUN_DIR/daemon.log" &
+DAEMON_PID=$!
 unset PASSWORD
 umask "$COMMAND_UMASK"
 
-if [[ -z "$THROWAWAY" ]]; then
-  exec "$@"
+bus_call() { # bus_call METHOD ARG: the bus's own answer, which never starts a service
+  dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    "org.freedesktop.DBus.$1" "string:$2" 2>/dev/null
+}
+daemon_failed() {
+  echo "with-keyring: $1; the daemon's log:" >&2
+  sed 's/^/  /' "$RUN_DIR/daemon.log" >&2 || true
+  exit 1
+}
+# Until the name is owned: as long as the daemon lives, however long a busy machine makes that.
+# The bus is asked only whether the name has an owner, which starts nothing.
+until [[ "$(bus_call NameHasOwner org.freedesktop.secrets)" == *true* ]]; do
+  kill -0 "$DAEMON_PID" 2>/dev/null || daemon_failed "gnome-keyring-daemon ended before it served the Secret Service"
+  sleep 0.05
+done
+owner="$(bus_call GetConnectionUnixProcessID org.freedesktop.secrets | awk '{print $NF}')"
+if [[ "$owner" != "$DAEMON_PID" ]]; then
+  daemon_failed "the Secret Service on this bus is served by process ${owner:-?}, not by the keyring unlocked here ($DAEMON_PID)"
 fi
+
+# Not exec: the daemon is stopped and the folders above removed once the command is done.
 status=0
 "$@" || status=$?
 exit "$status"

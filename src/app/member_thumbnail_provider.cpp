@@ -19,6 +19,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <deque>
+#include <utility>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,8 @@ namespace {
 
 // Room for some hundreds of round thumbnails at the sizes the screens draw them.
 constexpr qint64 kCacheBytes = qint64{32} * 1024 * 1024;
+// What a reply may hold unread before Qt stops reading its connection.
+constexpr qint64 kReadBufferBytes = qint64{64} * 1024;
 
 // Held on the interface thread only: every response does its work there.
 struct Cache
@@ -192,13 +195,17 @@ public:
             finish({}, QStringLiteral("the server connection is not set up"));
             return false;
         }
-        // Errors name the member, never the address: it carries the token.
-        QObject::connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-            if (m_reply && (received > MemberThumbnailProvider::kMaximumBytes || total > MemberThumbnailProvider::kMaximumBytes)) {
-                m_tooLarge = true;
-                m_reply->abort();
-            }
+        // The answer is taken out of the reply as it comes and counted at each read. The reply
+        // holds at most kReadBufferBytes that were not read yet (Qt stops reading the socket
+        // until they are), so however far the network runs ahead of this thread, no more than
+        // the cap and one buffer are ever held.
+        m_reply->setReadBufferSize(kReadBufferBytes);
+        QObject::connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
+            const QVariant announced = m_reply ? m_reply->header(QNetworkRequest::ContentLengthHeader) : QVariant();
+            if (announced.isValid() && announced.toLongLong() > MemberThumbnailProvider::kMaximumBytes)
+                refuseAsTooLarge();
         });
+        QObject::connect(m_reply, &QNetworkReply::readyRead, this, [this] { readAvailable(); });
         QObject::connect(m_reply, &QNetworkReply::finished, this, [this] { replyFinished(); });
         auto *deadline = new QTimer(this);
         deadline->setSingleShot(true);
@@ -211,8 +218,32 @@ public:
     }
 
 private:
+    // Moves what has arrived into the answer, refusing the answer once it passes the cap.
+    void readAvailable()
+    {
+        if (!m_reply || m_tooLarge)
+            return;
+        const qint64 room = MemberThumbnailProvider::kMaximumBytes - m_body.size();
+        // One byte past the cap is enough to know the answer is too large.
+        const QByteArray bytes = m_reply->read(std::min(m_reply->bytesAvailable(), room + 1));
+        if (bytes.size() > room) {
+            refuseAsTooLarge();
+            return;
+        }
+        m_body.append(bytes);
+    }
+
+    void refuseAsTooLarge()
+    {
+        m_tooLarge = true;
+        m_body = QByteArray();
+        if (m_reply)
+            m_reply->abort();
+    }
+
     void replyFinished()
     {
+        readAvailable(); // whatever came with the end of the answer
         QNetworkReply *reply = m_reply;
         m_reply = nullptr;
         reply->deleteLater();
@@ -245,7 +276,7 @@ private:
                 cache().images.insert(cacheKey(m_memberId, m_size), new QImage(decoded.image), decoded.image.sizeInBytes());
             finish(decoded.image, {});
         });
-        decoding->setFuture(QtConcurrent::run(&decode, reply->readAll(), m_size));
+        decoding->setFuture(QtConcurrent::run(&decode, std::exchange(m_body, QByteArray()), m_size));
     }
 
     struct DecodedThumbnail
@@ -294,6 +325,7 @@ private:
     QString m_token;
     QSize m_size;
     QPointer<QNetworkReply> m_reply;
+    QByteArray m_body;
     quint64 m_generation = 0;
     bool m_tooLarge = false;
     bool m_cancelled = false;

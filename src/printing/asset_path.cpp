@@ -20,6 +20,19 @@ std::optional<QStringList> &rootsOverride()
     return roots;
 }
 
+#ifdef TESSEL_ASSETS_FROM_SOURCE_TREE
+// Whether this program runs from the folder it was built in (scripts/run.sh, the tests) rather
+// than from where it was installed: the same binary is packaged, so this is decided as it runs.
+bool runsFromBuildTree()
+{
+    if (!QCoreApplication::instance())
+        return false;
+    const QString buildDir = QFileInfo(QStringLiteral(TESSEL_BUILD_DIR)).canonicalFilePath();
+    const QString programDir = QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath();
+    return !buildDir.isEmpty() && (programDir == buildDir || programDir.startsWith(buildDir + QLatin1Char('/')));
+}
+#endif
+
 } // namespace
 
 QString installedDataDir()
@@ -37,7 +50,8 @@ QStringList assetSearchRoots()
     if (const QString installed = installedDataDir(); !installed.isEmpty())
         roots << installed;
 #ifdef TESSEL_ASSETS_FROM_SOURCE_TREE
-    roots << QStringLiteral(TESSEL_SOURCE_DIR);
+    if (runsFromBuildTree())
+        roots << QStringLiteral(TESSEL_SOURCE_DIR);
 #endif
     return roots;
 }

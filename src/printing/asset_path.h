@@ -7,9 +7,10 @@
 
 // Finds one of the application's own asset files (e.g. "assets/fonts/Gill-Sans/GillSans-Bold.ttf").
 // An installed program finds them under its install prefix (<prefix>/share/tesseladmin, located
-// from the executable, so a moved or differently prefixed install still works). A build that runs
-// where it was built (scripts/run.sh, the tests) also looks in the source tree; a packaged build
-// does not, so a package that lacks a file shows it at once instead of borrowing the builder's.
+// from the executable, so a moved or differently prefixed install still works). A program that
+// runs from its build folder (scripts/run.sh, the tests) also looks in the source tree; once
+// installed (the package is made from that same build) it does not, so a package that lacks a
+// file shows it at once instead of borrowing the builder's.
 // Empty when no root holds it.
 [[nodiscard]] QString resolveAssetPath(const QString &relativePath);
 
