@@ -230,12 +230,15 @@ void TestPrintSpooler::cardReachesTheQueueAsTheCard()
 
 void TestPrintSpooler::unreadableBarcodeNeverReachesTheQueue()
 {
-    // A 13-digit card number squeezed into 1 cm on a 300 dpi card printer.
+    // The bars are read back at the queue's own resolution, whatever the layout's dpi says: an
+    // 80-digit number in the narrowest barcode the editor allows (1 cm) leaves each bar under a
+    // printer dot even at 1200 dpi.
     m_settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 1.0}, {QStringLiteral("dpi"), 300},
                                 {QStringLiteral("showBarcode"), true}});
+    QCOMPARE(m_settings->settings().barcodeWidthCm, 1.0);
     CardPrintDataModel data = member(1);
     CardPrintItem card;
-    card.cardNumber = QStringLiteral("6221234567890");
+    card.cardNumber = QStringLiteral("6221234567890").repeated(6) + QStringLiteral("12");
     data.cards = {card};
     const auto controller = preview(data, card.cardNumber);
     QVERIFY(controller->hasPhoto());
