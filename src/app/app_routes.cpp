@@ -7,8 +7,13 @@
 #include "controllers/home_controller.h"
 #include "controllers/member_detail_controller.h"
 #include "controllers/member_search_controller.h"
+#include "controllers/serial_port_controller.h"
+#include "controllers/serial_port_list_model.h"
 #include "controllers/version_check_controller.h"
+#include "core/storage/settings_store.h"
 #include "core/utils/logging.h"
+
+#include <QQmlEngine>
 
 #include <optional>
 
@@ -42,12 +47,26 @@ QVariantMap buildHome(ServiceRegistry &registry)
     // The admin's record is a plain value read when the screen is built: without a record the
     // rail says "Admin", with one it shows his user name even when that is empty.
     const QString adminName = auth && auth->admin() ? auth->admin()->username : QStringLiteral("Admin");
+    // The desk's card reader: listened to while the home screen is there, when a reader port has
+    // been chosen before (without one nothing listens and nothing is shown). The add-card dialog
+    // finds it registered and reads through it; closing the dialog leaves it listening.
+    SerialPortController *reader = nullptr;
+    SerialPortListModel *readerPorts = nullptr;
+    const std::optional<QString> savedPort = SettingsStore::instance().text(QString::fromLatin1(SerialPortController::kSettingsKey));
+    if (savedPort && !savedPort->isEmpty()) {
+        reader = registry.put<SerialPortController>();
+        readerPorts = new SerialPortListModel(reader, reader);
+        QQmlEngine::setObjectOwnership(reader, QQmlEngine::CppOwnership);
+        QQmlEngine::setObjectOwnership(readerPorts, QQmlEngine::CppOwnership);
+    }
     return {
         {QStringLiteral("search"), QVariant::fromValue(search)},
         {QStringLiteral("home"), QVariant::fromValue(home)},
         {QStringLiteral("version"), QVariant::fromValue(version)},
         {QStringLiteral("detail"), QVariant::fromValue(detail)},
         {QStringLiteral("adminName"), adminName},
+        {QStringLiteral("reader"), QVariant::fromValue(reader)},
+        {QStringLiteral("readerPorts"), QVariant::fromValue(readerPorts)},
     };
 }
 

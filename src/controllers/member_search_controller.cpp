@@ -203,6 +203,24 @@ void MemberSearchController::submitSearch(const QString &text)
     QCoro::connect(search(text.trimmed()), this, [] { });
 }
 
+QCoro::Task<void> MemberSearchController::searchForCard(QString number)
+{
+    QPointer<MemberSearchController> self(this);
+    // search() numbers itself before anything else: this is the number it takes.
+    const quint64 ticket = m_lastSearch + 1;
+    co_await search(number.trimmed());
+    // A search sent after this one decides what is shown, and a failed one selects nobody.
+    if (!self || ticket != m_lastSearch || !m_error.isEmpty())
+        co_return;
+    if (members().size() == 1)
+        selectMember(members().first());
+}
+
+void MemberSearchController::submitCardSearch(const QString &number)
+{
+    QCoro::connect(searchForCard(number), this, [] { });
+}
+
 void MemberSearchController::selectMember(const MemberModel &member)
 {
     setSelectedMember(member);

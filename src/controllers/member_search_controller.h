@@ -70,6 +70,11 @@ public:
     QCoro::Task<void> search(QString query);
     // The screen's search: the field's text as typed, trimmed here.
     Q_INVOKABLE void submitSearch(const QString &text);
+    // A card presented at the reader: searched as if its number were typed, and when exactly one
+    // member holds it, he is selected and his detail opens. Two members sharing a number are both
+    // listed and neither is opened.
+    QCoro::Task<void> searchForCard(QString number);
+    Q_INVOKABLE void submitCardSearch(const QString &number);
 
     void selectMember(const MemberModel &member);
     // The screen's selection of a result row.

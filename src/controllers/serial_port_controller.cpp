@@ -196,8 +196,11 @@ QCoro::Task<void> SerialPortController::_autoSelectSavedPort()
 void SerialPortController::onText(const QString &message)
 {
     const QString number = extractCardNumber(message);
-    if (number.size() >= kMinimumCardDigits)
-        setCardNumber(number);
+    if (number.size() < kMinimumCardDigits)
+        return;
+    setCardNumber(number);
+    // Every card presented, the same one again too: the home screen searches for each.
+    Q_EMIT cardRead(number);
 }
 
 void SerialPortController::onUndecodable(const QString &message)

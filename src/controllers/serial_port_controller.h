@@ -24,7 +24,7 @@ class SerialPortController : public Controller
 {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("made when the add-card dialog opens")
+    QML_UNCREATABLE("made by the home screen or the add-card dialog")
     /// The serial ports present at the last refresh, in the library's order.
     Q_PROPERTY(QStringList availablePorts READ availablePorts NOTIFY availablePortsChanged)
     /// Name of the port chosen as card reader; empty when none is chosen.
@@ -79,6 +79,9 @@ Q_SIGNALS:
     void cardNumberChanged();
     void isListeningChanged();
     void errorChanged();
+    // A card was presented: its number, also when it is the one read last (cardNumber then does
+    // not change).
+    void cardRead(const QString &number);
     // The start-up steps have ended (tests wait for it).
     void initFinished();
 

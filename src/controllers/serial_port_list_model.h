@@ -13,7 +13,7 @@ class SerialPortListModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("made by AddCardController")
+    QML_UNCREATABLE("made with the reader it lists the ports for")
     /// Number of ports; 0 shows "لا توجد منافذ متاحة".
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 

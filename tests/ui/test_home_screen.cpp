@@ -4,6 +4,7 @@
 #include "app/theme.h"
 #include "controllers/member_list_model.h"
 #include "controllers/member_search_controller.h"
+#include "controllers/serial_port_controller.h"
 #include "core/network/api_client.h"
 #include "support/accessibility_check.h"
 #include "support/app_harness.h"
@@ -166,6 +167,9 @@ void TestHomeScreen::opensReadyToSearch()
     QCOMPARE(m_app.item(QStringLiteral("searchEmpty"))->property("text").toString(), QStringLiteral("لا توجد نتائج"));
     QVERIFY(m_app.item(QStringLiteral("detailHint")));
     QCOMPARE(m_app.item(QStringLiteral("railUserName"))->property("text").toString(), QStringLiteral("admin"));
+    // No reader port was ever chosen: nothing listens, and no reader indicator is shown.
+    QVERIFY(!ServiceRegistry::instance().find<SerialPortController>());
+    QVERIFY(!m_app.item(QStringLiteral("readerIndicator")));
 
     QTRY_COMPARE(shown(m_app.item(QStringLiteral("statusLatestVersion"))),
                  QStringLiteral("الاصدار الحالي للتطبيق : ") + kPublished);

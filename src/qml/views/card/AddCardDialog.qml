@@ -32,8 +32,7 @@ Dialog {
     }
 
     function showPortSelector() {
-        dialog.reader.refreshPorts()
-        portSelector.open()
+        portSelector.show()
     }
 
     onOpened: field.forceActiveFocus()
@@ -247,110 +246,11 @@ Dialog {
         }
     }
 
-    // Which serial port is the card reader: one row per port the library lists.
-    Dialog {
+    ReaderPortSelector {
         id: portSelector
-        objectName: "portSelectorDialog"
-
-        parent: Overlay.overlay
-        modal: true
-        focus: true
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        anchors.centerIn: parent
-        width: (parent ? parent.width : 600) - 48
-        padding: 8
-        title: "اختيار منفذ قارئ الكروت"
-
+        reader: dialog.reader
+        ports: dialog.controller.ports
         // Back to the number field, chosen or not.
         onClosed: field.forceActiveFocus()
-
-        header: Label {
-            LayoutMirroring.enabled: true
-            topPadding: 20
-            leftPadding: 20
-            rightPadding: 20
-            bottomPadding: 8
-            text: portSelector.title
-            font.pixelSize: 18
-            font.bold: true
-            horizontalAlignment: Text.AlignLeft
-        }
-
-        ColumnLayout {
-            anchors.fill: parent
-            LayoutMirroring.enabled: true
-            LayoutMirroring.childrenInherit: true
-            spacing: 0
-
-            Label {
-                objectName: "portSelectorEmpty"
-                Layout.fillWidth: true
-                Layout.margins: 16
-                visible: dialog.controller.ports.count === 0
-                text: "لا توجد منافذ متاحة"
-                color: Theme.secondaryText
-                horizontalAlignment: Text.AlignHCenter
-            }
-
-            ListView {
-                id: portList
-                objectName: "portSelectorList"
-                Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(contentHeight, 360)
-                visible: count > 0
-                clip: true
-                focus: true
-                keyNavigationEnabled: true
-                model: dialog.controller.ports
-                Accessible.role: Accessible.List
-                Accessible.name: portSelector.title
-
-                delegate: ItemDelegate {
-                    id: row
-
-                    required property int index
-                    required property string name
-                    required property string title
-                    required property string subtitle
-                    required property string accessibleName
-
-                    objectName: "portRow" + index
-                    width: ListView.view.width
-                    focus: ListView.isCurrentItem
-                    Accessible.name: accessibleName
-                    Accessible.onPressAction: row.clicked()
-                    onClicked: {
-                        dialog.reader.selectPortAsync(row.name).then(() => portSelector.close())
-                    }
-
-                    contentItem: RowLayout {
-                        spacing: 12
-
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 2
-                            Label {
-                                Layout.fillWidth: true
-                                text: row.title
-                                font.pixelSize: 15
-                                horizontalAlignment: Text.AlignLeft
-                            }
-                            Label {
-                                Layout.fillWidth: true
-                                text: row.subtitle
-                                color: Theme.secondaryText
-                                font.pixelSize: 13
-                                elide: Text.ElideRight
-                                horizontalAlignment: Text.AlignLeft
-                            }
-                        }
-                        Icon {
-                            name: "chevron_left"
-                            size: 22
-                        }
-                    }
-                }
-            }
-        }
     }
 }

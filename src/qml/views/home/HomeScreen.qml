@@ -21,6 +21,9 @@ Page {
     required property MemberDetailController detail
     // "Admin" when the login brought no admin record.
     required property string adminName
+    // The desk's card reader and its ports: null when no reader port has been chosen yet.
+    required property SerialPortController reader
+    required property SerialPortListModel readerPorts
 
     // What the status bar and, when shown, the update badge cover at the bottom of the columns.
     readonly property real coveredBottom: statusBar.height + (badge.visible ? badge.height + 16 : 0)
@@ -42,11 +45,14 @@ Page {
         Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: Theme.divider }
 
         MemberSearchPane {
+            id: searchPane
             objectName: "searchPane"
             Layout.preferredWidth: 350
             Layout.fillHeight: true
             focus: true
             search: screen.search
+            reader: screen.reader
+            readerPorts: screen.readerPorts
             bottomInset: screen.coveredBottom
         }
 
@@ -89,6 +95,29 @@ Page {
                 }
             }
         }
+    }
+
+    // A card presented while this page is shown and no dialog holds the keyboard is a search. One
+    // presented while a dialog is open belongs to that dialog (the add-card dialog reads it).
+    Connections {
+        target: screen.reader
+        enabled: screen.reader !== null
+        function onCardRead(number) {
+            if (screen.StackView.status !== StackView.Active || screen.dialogHoldsTheKeyboard())
+                return
+            // The search has taken it: an add-card dialog opened later starts without it.
+            screen.reader.clearCardNumber()
+            searchPane.presentCard(number)
+        }
+    }
+
+    function dialogHoldsTheKeyboard() {
+        const overlay = screen.Overlay.overlay
+        for (let item = screen.Window.activeFocusItem; item; item = item.parent) {
+            if (item === overlay)
+                return true
+        }
+        return false
     }
 
     StatusBar {

@@ -13,8 +13,18 @@ FocusScope {
     id: pane
 
     required property MemberSearchController search
+    // The desk's card reader and its ports; null when no reader port has been chosen yet.
+    property SerialPortController reader
+    property SerialPortListModel readerPorts
     // Space at the bottom that the status bar (and the update badge) cover.
     property real bottomInset
+
+    // A card presented at the reader: its number goes into the field and is searched, as if typed
+    // and Enter pressed; the one member who holds it opens.
+    function presentCard(number) {
+        field.text = number
+        pane.search.submitCardSearch(number)
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -114,6 +124,59 @@ FocusScope {
             }
         }
 
+        // The desk's reader: listening, its error, or no port; pressing it chooses the port.
+        Button {
+            id: readerIndicator
+            objectName: "readerIndicator"
+
+            readonly property bool failing: pane.reader !== null && pane.reader.error.length > 0
+            readonly property bool ready: pane.reader !== null && pane.reader.isListening && !failing
+
+            visible: pane.reader !== null
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.topMargin: -4
+            flat: true
+            padding: 6
+            focusPolicy: Qt.StrongFocus
+            text: !pane.reader ? "" : failing ? pane.reader.error : pane.reader.isListening ? "القارئ جاهز" : "اختيار قارئ الكروت"
+            font.pixelSize: 12
+            font.capitalization: Font.MixedCase
+            Accessible.name: text
+            Accessible.description: "اختيار منفذ قارئ الكروت"
+            Accessible.onPressAction: readerIndicator.clicked()
+            ToolTip.visible: hovered || visualFocus
+            ToolTip.delay: 400
+            ToolTip.text: Accessible.description
+            onClicked: portSelector.show()
+
+            contentItem: RowLayout {
+                spacing: 6
+                Rectangle {
+                    objectName: "readerIndicatorDot"
+                    implicitWidth: 10
+                    implicitHeight: 10
+                    radius: 5
+                    color: readerIndicator.failing ? Theme.red : readerIndicator.ready ? Theme.green : Theme.hint
+                }
+                Icon {
+                    name: "usb"
+                    size: 16
+                    color: readerIndicator.failing ? Theme.red : Theme.secondaryText
+                }
+                Label {
+                    objectName: "readerIndicatorText"
+                    Layout.fillWidth: true
+                    text: readerIndicator.text
+                    font: readerIndicator.font
+                    color: readerIndicator.failing ? Theme.red : readerIndicator.ready ? Theme.green : Theme.secondaryText
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
+                }
+            }
+        }
+
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -206,5 +269,14 @@ FocusScope {
                 }
             }
         }
+    }
+
+    ReaderPortSelector {
+        id: portSelector
+        objectName: "deskPortSelectorDialog"
+        reader: pane.reader
+        ports: pane.readerPorts
+        // Back to the search, chosen or not.
+        onClosed: field.forceActiveFocus()
     }
 }
