@@ -11,6 +11,17 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_compile_options(-gdwarf-4)
 endif()
 
+# LLVM's linker where it is installed (scripts/setup.sh installs it): every test is a program of
+# its own linked against the whole static library with its debug information, and GNU ld takes
+# seconds for each.
+option(TESSEL_LLD "Link with lld when building with Clang and lld is installed" ON)
+if(TESSEL_LLD AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT MSVC)
+  find_program(TESSEL_LLD_PROGRAM NAMES ld.lld)
+  if(TESSEL_LLD_PROGRAM)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 # MSVC (the Windows build): the sources are UTF-8 with Arabic texts in their literals, and the
 # program relies on standard C++ (two-phase lookup, __cplusplus as it is).
 if(MSVC)

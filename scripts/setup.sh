@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  build-essential clang cmake ninja-build pkg-config git libbenchmark-dev ccache
+  build-essential clang lld cmake ninja-build pkg-config git libbenchmark-dev ccache
   # static checks (scripts/clang-tidy.sh); the sanitizer and libFuzzer runtimes come with clang
   clang-tidy
   # Qt 6 toolkit and QML modules the screens use
