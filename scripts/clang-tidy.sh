@@ -12,9 +12,12 @@ build=${TESSEL_TIDY_BUILD:-build}
 if [[ ! -f $build/compile_commands.json ]]; then
   bash scripts/configure.sh
 fi
-# api_client.cpp includes its moc output; the rest needs nothing generated. (scripts/test.sh has
-# built everything before this runs anyway.)
-cmake --build "$build" -j2 --target tesseladmin_core_autogen >/dev/null
+# api_client.cpp includes its moc output; the rest needs nothing generated. (scripts/test.sh makes
+# it before it starts this beside its build, and says so: two builds in one folder at once would
+# trip over each other.)
+if [[ -z ${TESSEL_TIDY_GENERATED:-} ]]; then
+  cmake --build "$build" -j2 --target tesseladmin_core_autogen >/dev/null
+fi
 
 # Our own files only, with their commands as the build has them, less the precompiled header:
 # clang-tidy reads every header anyway (a precompiled one saves it nothing, measured), and so it

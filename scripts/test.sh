@@ -5,24 +5,32 @@
 #   build       build/, the one tree the suite runs in and the packages are made from
 #   packages    the Debian packages from build/ and their checks (scripts/test-package.sh)
 #   tsan        the card reader's tests under ThreadSanitizer (scripts/test-tsan.sh)
-#   suite       every test in build/ (each in a session of its own, window tests in their own
-#               Xvfb display; extra arguments go to this ctest run)
-#   clang-tidy  over our own sources (scripts/clang-tidy.sh)
+#   suite       every test in build/, each in a session of its own, the window tests in their
+#               own Xvfb displays beside the others (extra arguments go to this ctest run)
 #   sanitizers  AddressSanitizer and UndefinedBehaviorSanitizer over every test, window and
 #               end-to-end tests included, and the fuzz corpora (scripts/test-sanitizers.sh)
+#   clang-tidy  over our own sources (scripts/clang-tidy.sh); it needs no build, so it starts
+#               once build/ is configured and runs beside the stages above at low priority,
+#               taking the processor time their tests leave idle
 # Each stage prints its name, its time and its verdict. The first failed stage ends the run
 # (TESSEL_KEEP_GOING=1 runs the rest anyway); the last lines name it and its failing tests, and
 # the very last line sums the run up.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 
 # A warning in our own code fails the build.
 export TESSEL_WERROR=ON
-# Where each stage leaves the names of what failed in it, for the summary.
-export TESSEL_FAILED_LIST=""
 work="$(mktemp -d "${TMPDIR:-/tmp}/tessel-test.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+tidy_pid=""
+cleanup() {
+  if [[ -n $tidy_pid ]]; then
+    kill -- "-$tidy_pid" 2>/dev/null || kill "$tidy_pid" 2>/dev/null || true
+    wait "$tidy_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 started=$(date +%s)
 names=()
@@ -30,41 +38,74 @@ times=()
 verdicts=()
 failed_stage=""
 
-# ctest's list of the tests that failed in its last run in a build folder, one per line.
-failed_tests_of() {
-  local list="$1/Testing/Temporary/LastTestsFailed.log"
-  [[ -f $list ]] && sed -E 's/^[0-9]+://' "$list"
+record() { # record NAME SECONDS STATUS
+  names+=("$1")
+  times+=("$2 s")
+  if (($3 == 0)); then
+    verdicts+=("ok")
+    echo "==== $1: ok, $2 s"
+  else
+    verdicts+=("FAILED")
+    [[ -n $failed_stage ]] || failed_stage="$1"
+    echo "==== $1: FAILED, $2 s"
+  fi
 }
 
-stage() { # stage NAME COMMAND...: runs one stage and records its time and verdict
+stopping() { [[ -n $failed_stage && -z ${TESSEL_KEEP_GOING:-} ]]; }
+
+stage() { # stage NAME COMMAND...: runs one stage in the foreground
   local name="$1"
   shift
-  if [[ -n $failed_stage && -z ${TESSEL_KEEP_GOING:-} ]]; then
-    names+=("$name"); times+=("-"); verdicts+=("not run (after the failure)")
+  if stopping; then
+    names+=("$name"); times+=("-"); verdicts+=("not run")
     return
   fi
   echo
   echo "==== $name"
-  local begun=$(date +%s)
+  local begun=$(date +%s) status=0
+  # Where the stage leaves the names of what failed in it, for the summary.
   export TESSEL_FAILED_LIST="$work/$name.failed"
   : >"$TESSEL_FAILED_LIST"
-  local status=0
   "$@" || status=$?
-  local took=$(( $(date +%s) - begun ))
-  names+=("$name")
-  times+=("$took s")
-  if ((status == 0)); then
-    verdicts+=("ok")
-    echo "==== $name: ok, $took s"
-  else
-    verdicts+=("FAILED")
-    [[ -n $failed_stage ]] || failed_stage="$name"
-    echo "==== $name: FAILED, $took s"
+  record "$name" $(( $(date +%s) - begun )) $status
+  collect_tidy_if_done
+}
+
+# ---- clang-tidy, beside the other stages -------------------------------------------------------
+tidy_begun=0
+start_tidy() {
+  stopping && return
+  echo
+  echo "==== clang-tidy: started, beside the next stages at low priority (its output comes when it is done)"
+  tidy_begun=$(date +%s)
+  : >"$work/clang-tidy.failed"
+  # A process group of its own, so that a failed run can stop it whole.
+  TESSEL_FAILED_LIST="$work/clang-tidy.failed" TESSEL_TIDY_GENERATED=1 setsid nice -n 15 bash scripts/clang-tidy.sh \
+    >"$work/clang-tidy.out" 2>&1 &
+  tidy_pid=$!
+}
+finish_tidy() { # waits for clang-tidy, prints what it said and records its verdict
+  [[ -n $tidy_pid ]] || return 0
+  local status=0
+  wait "$tidy_pid" || status=$?
+  tidy_pid=""
+  echo
+  echo "==== clang-tidy"
+  cat "$work/clang-tidy.out"
+  record clang-tidy $(( $(date +%s) - tidy_begun )) $status
+}
+collect_tidy_if_done() {
+  if [[ -n $tidy_pid ]] && ! kill -0 "$tidy_pid" 2>/dev/null; then
+    finish_tidy
   fi
 }
 
+# ---- The stages --------------------------------------------------------------------------------
 build() {
   bash scripts/configure.sh || return
+  # What clang-tidy needs of the build (the library's moc output), made before it starts.
+  cmake --build build -j2 --target tesseladmin_core_autogen || return
+  start_tidy
   local status=0
   cmake --build build -j2 2>&1 | tee "$work/build.log" || status=$?
   # Ninja names each step that failed.
@@ -76,7 +117,8 @@ suite() {
   rm -f build/Testing/Temporary/LastTestsFailed.log
   local status=0
   ctest --test-dir build --output-on-failure -j2 "$@" || status=$?
-  failed_tests_of build >>"$TESSEL_FAILED_LIST"
+  [[ ! -f build/Testing/Temporary/LastTestsFailed.log ]] ||
+    sed -E 's/^[0-9]+://' build/Testing/Temporary/LastTestsFailed.log >>"$TESSEL_FAILED_LIST"
   return $status
 }
 
@@ -85,23 +127,30 @@ stage build build
 stage packages bash scripts/test-package.sh
 stage tsan bash scripts/test-tsan.sh
 stage suite suite "$@"
-stage clang-tidy bash scripts/clang-tidy.sh
 stage sanitizers bash scripts/test-sanitizers.sh
+if stopping; then
+  [[ -z $tidy_pid ]] || { names+=("clang-tidy"); times+=("-"); verdicts+=("stopped"); }
+else
+  finish_tidy
+fi
+[[ " ${names[*]} " == *" clang-tidy "* ]] || { names+=("clang-tidy"); times+=("-"); verdicts+=("not run"); }
 
+# ---- Summary -----------------------------------------------------------------------------------
 total=$(( $(date +%s) - started ))
 echo
-echo "==== summary"
+echo "==== summary (clang-tidy ran beside the stages after the build)"
 for i in "${!names[@]}"; do
   printf '  %-11s %7s  %s\n' "${names[$i]}" "${times[$i]}" "${verdicts[$i]}"
   if [[ ${verdicts[$i]} == FAILED && -s $work/${names[$i]}.failed ]]; then
-    sort -u "$work/${names[$i]}.failed" | head -n 8 | sed 's/^/                      /'
+    sort -u "$work/${names[$i]}.failed" | head -n 6 | sed 's/^/      /'
   fi
 done
+line=""
+for i in "${!names[@]}"; do line+="${names[$i]} ${times[$i]} ${verdicts[$i]}, "; done
 if [[ -n $failed_stage ]]; then
-  what="$(sort -u "$work/$failed_stage.failed" | tr '\n' ' ')"
-  echo "test.sh: FAILED in stage $failed_stage${what:+: $what}($total s in all)"
+  what="$(sort -u "$work/$failed_stage.failed" | head -n 6 | tr '\n' ' ')"
+  echo "test.sh: FAILED in stage $failed_stage${what:+: $what}"
+  echo "test.sh: FAILED, $total s (${line%, })"
   exit 1
 fi
-summary=""
-for i in "${!names[@]}"; do summary+="${names[$i]} ${times[$i]}, "; done
-echo "test.sh: ok, $total s (${summary%, })"
+echo "test.sh: ok, $total s (${line%, })"
