@@ -38,6 +38,8 @@ QVariantMap buildHome(ServiceRegistry &registry)
     // The detail area follows the selection: the same member again keeps what is shown, another
     // one replaces it.
     auto *detail = registry.put<MemberDetailController>(std::make_unique<MemberDetailController>());
+    // A card's print control opens the preview over the home screen.
+    detail->setPreviewOpener(&AppRoutes::openCardPrintPreview);
     QObject::connect(search, &MemberSearchController::selectedMemberChanged, detail, [search, detail] {
         if (search->selectedMember())
             detail->open(*search->selectedMember());
@@ -71,21 +73,17 @@ QVariantMap buildHome(ServiceRegistry &registry)
 }
 
 // The preview's controller belongs to its page: made for the member and card it is opened with,
-// removed (and closed) when the page goes. Arguments: "printData" (a CardPrintDataModel),
-// "cardNumber" as the detail list shows it, "createDate" (absent when the card has none).
+// removed (and closed) when the page goes. Its one argument, "request", is a
+// CardPrintPreviewRequest (openCardPrintPreview).
 QVariantMap buildCardPrintPreview(ServiceRegistry &registry, const QVariantMap &arguments)
 {
-    const CardPrintDataModel printData = arguments.value(QStringLiteral("printData")).value<CardPrintDataModel>();
-    const QString cardNumber = arguments.value(QStringLiteral("cardNumber")).toString();
-    const QVariant date = arguments.value(QStringLiteral("createDate"));
-    const std::optional<QString> createDate =
-            date.isValid() && !date.isNull() ? std::optional<QString>(date.toString()) : std::nullopt;
-    qCDebug(lcPrint).noquote() << cardNumber;
+    const auto request = arguments.value(QStringLiteral("request")).value<CardPrintPreviewRequest>();
+    qCDebug(lcPrint).noquote() << request.cardNumber;
     // Only one preview page is ever open; one still registered from elsewhere would be handed back
     // in place of the new member's.
     registry.remove<CardPrintPreviewController>();
-    auto *controller = registry.put<CardPrintPreviewController>(
-            std::make_unique<CardPrintPreviewController>(printData, cardNumber, createDate));
+    auto *controller = registry.put<CardPrintPreviewController>(std::make_unique<CardPrintPreviewController>(
+            request.printData, request.cardNumber, request.createDate));
     return {{QStringLiteral("controller"), QVariant::fromValue(controller)}};
 }
 
@@ -105,16 +103,12 @@ const std::vector<RouteEntry> &routes()
     return table;
 }
 
-void openCardPrintPreview(const CardPrintDataModel &printData, const QString &cardNumber,
-                          const std::optional<QString> &createDate)
+void openCardPrintPreview(const CardPrintPreviewRequest &request)
 {
     Navigator *navigator = Navigator::current();
     if (!navigator)
         return;
-    navigator->push(QString::fromLatin1(CardPrintPreview),
-                    {{QStringLiteral("printData"), QVariant::fromValue(printData)},
-                     {QStringLiteral("cardNumber"), cardNumber},
-                     {QStringLiteral("createDate"), createDate ? QVariant(*createDate) : QVariant()}});
+    navigator->push(QString::fromLatin1(CardPrintPreview), {{QStringLiteral("request"), QVariant::fromValue(request)}});
 }
 
 } // namespace AppRoutes

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "app/navigator.h"
+#include "data/models/card_print_preview_request.h"
 
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <optional>
 #include <vector>
-
-struct CardPrintDataModel;
 
 // The named routes of the program, in order: login, home, print settings, and the print preview,
 // a full page over the home screen opened with a member's print data and card. Their names are
@@ -22,11 +20,9 @@ inline constexpr auto CardPrintPreview = "/card-print-preview";
 
 const std::vector<RouteEntry> &routes();
 
-// Pushes the print preview over the current page for the member's print data, the card number as
-// the detail list shows it (possibly masked) and that card's creation date (absent when it has
-// none). The same as Navigator.push(Routes.cardPrintPreview, {printData, cardNumber, createDate}).
-void openCardPrintPreview(const CardPrintDataModel &printData, const QString &cardNumber,
-                          const std::optional<QString> &createDate);
+// Pushes the print preview over the current page for the request (the member's print data and
+// the card pressed).
+void openCardPrintPreview(const CardPrintPreviewRequest &request);
 }
 
 // The route names for the screens: Navigator.push(Routes.printSettings).

@@ -473,16 +473,26 @@ QCoro::Task<void> MemberDetailController::openPrintPreview(QString cardNumber, s
                                      ToastCenter::Kind::Failure);
         co_return;
     }
-    Q_EMIT printPreviewRequested(QVariant::fromValue(*data), cardNumber,
-                                 createDate ? QVariant(*createDate) : QVariant());
+    if (m_openPreview)
+        m_openPreview(CardPrintPreviewRequest{std::move(*data), std::move(cardNumber), std::move(createDate)});
+    else
+        qCWarning(lcMembers) << "print data fetched, but nothing opens the print preview here";
 }
 
-QCoro::QmlTask MemberDetailController::openPrintPreviewAsync(const QString &cardNumber, const QVariant &createDate)
+QCoro::Task<void> MemberDetailController::openPrintPreviewOfCard(qint64 cardId)
 {
-    std::optional<QString> date;
-    if (createDate.isValid() && !createDate.isNull())
-        date = createDate.toString();
-    return openPrintPreview(cardNumber, date);
+    const QList<CardModel> &cards = m_cards->cards();
+    const auto card = std::find_if(cards.begin(), cards.end(), [cardId](const CardModel &c) { return c.id() == cardId; });
+    if (card == cards.end()) {
+        qCWarning(lcMembers) << "print asked for a card no longer listed:" << cardId;
+        co_return;
+    }
+    co_await openPrintPreview(card->cardNumber(), card->createDate());
+}
+
+QCoro::QmlTask MemberDetailController::openPrintPreviewAsync(qint64 cardId)
+{
+    return openPrintPreviewOfCard(cardId);
 }
 
 QCoro::Task<bool> MemberDetailController::uploadPhoto(QByteArray bytes)

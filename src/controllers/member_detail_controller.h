@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/service_registry.h"
+#include "data/models/card_print_preview_request.h"
 #include "data/models/data_quality_issue.h"
 #include "data/models/member_model.h"
 
@@ -16,6 +17,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -167,11 +169,14 @@ public:
     // newer dialog has opened since (a dialog is destroyed a moment after it closes).
     Q_INVOKABLE void closeAddCardDialogOf(AddCardController *controller);
 
-    // Fetches the print data and asks for the print preview (printPreviewRequested); a red toast
-    // when the data cannot be loaded. Nothing happens when the member was replaced meanwhile.
+    // How the print preview is opened once its data is there (the home route pushes the page).
+    using PreviewOpener = std::function<void(const CardPrintPreviewRequest &)>;
+    void setPreviewOpener(PreviewOpener opener) { m_openPreview = std::move(opener); }
+    // Fetches the print data and opens the print preview for the card as the list shows it; a red
+    // toast when the data cannot be loaded. Nothing happens when the member was replaced meanwhile.
     QCoro::Task<void> openPrintPreview(QString cardNumber, std::optional<QString> createDate);
-    // `createDate` is the card's creation date text, or undefined when it has none.
-    Q_INVOKABLE QCoro::QmlTask openPrintPreviewAsync(const QString &cardNumber, const QVariant &createDate);
+    // The same for the card of the shown list with this id (its print control).
+    Q_INVOKABLE QCoro::QmlTask openPrintPreviewAsync(qint64 cardId);
 
     // Uploads the picker's cropped bytes as the shown member's photo, then reloads the thumbnail;
     // a green or red toast tells how it went. True when the server took the photo.
@@ -190,13 +195,11 @@ Q_SIGNALS:
     void isUploadingPhotoChanged();
     void isFetchingPrintDataChanged();
     void cardsStateChanged();
-    // The print preview should open for the print data (a CardPrintDataModel), the pressed card's
-    // number and its creation date (undefined when it has none).
-    void printPreviewRequested(const QVariant &printData, const QString &cardNumber, const QVariant &createDate);
     // A new photo of the member was stored; whatever shows his old thumbnail should reload it.
     void photoReplaced(qint64 memberId);
 
 private:
+    QCoro::Task<void> openPrintPreviewOfCard(qint64 cardId);
     QCoro::Task<void> loadFullDetail(quint64 generation, MemberModel shown);
     QCoro::Task<void> loadPhotoUrl(quint64 generation, qint64 memberId);
     QCoro::Task<void> refreshPhoto(quint64 generation, qint64 memberId);
@@ -214,6 +217,7 @@ private:
     QPointer<CardController> m_cards;
     // Only when no card controller is registered (a screen built without start-up): its own.
     std::unique_ptr<CardController> m_ownCards;
+    PreviewOpener m_openPreview;
 
     std::optional<MemberModel> m_member;
     QUrl m_photoUrl;

@@ -98,7 +98,7 @@ void TestPrintPreviewDialog::printsTheCardThroughTheDialog()
     QFETCH(QString, control);
     QFETCH(bool, namedAfterTheMember);
 
-    AppRoutes::openCardPrintPreview(m_data, kCard, std::nullopt);
+    AppRoutes::openCardPrintPreview({m_data, kCard, std::nullopt});
     QVERIFY(m_app.waitForItem(QStringLiteral("cardPrintPreviewScreen")));
     auto *controller = ServiceRegistry::instance().find<CardPrintPreviewController>();
     QVERIFY(controller);

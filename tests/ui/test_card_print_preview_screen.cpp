@@ -26,7 +26,6 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QProcess>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -227,10 +226,9 @@ CardPrintPreviewController *TestCardPrintPreviewScreen::open(qint64 memberId, co
         qWarning() << "no print data for member" << memberId;
         return nullptr;
     }
-    Navigator::current()->push(QString::fromLatin1(AppRoutes::CardPrintPreview),
-                               {{QStringLiteral("printData"), QVariant::fromValue(data)},
-                                {QStringLiteral("cardNumber"), cardNumber},
-                                {QStringLiteral("createDate"), createDate}});
+    AppRoutes::openCardPrintPreview(
+        {data, cardNumber,
+         createDate.isValid() && !createDate.isNull() ? std::optional<QString>(createDate.toString()) : std::nullopt});
     if (!m_app.waitForItem(QStringLiteral("cardPrintPreviewScreen")))
         return nullptr;
     auto *controller = ServiceRegistry::instance().find<CardPrintPreviewController>();
@@ -294,22 +292,8 @@ void TestCardPrintPreviewScreen::openedFromTheMemberDetailOverTheHomeScreen()
     QVERIFY(older != listed.end());
     QVERIFY2(older->cardNumber().contains(QLatin1Char('*')), qPrintable(older->cardNumber()));
 
-    // What the detail screen does with the controller's request: push the preview with it.
-    QQmlComponent component(qmlEngine(m_app.window()));
-    component.setData(R"(
-        import QtQml
-        import Tessel.Core
-        Connections {
-            function onPrintPreviewRequested(printData, cardNumber, createDate) {
-                Navigator.push(Routes.cardPrintPreview,
-                               { printData: printData, cardNumber: cardNumber, createDate: createDate })
-            }
-        }
-    )", QUrl(QStringLiteral("qrc:/tessel-test/DetailScreenPrint.qml")));
-    QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-    std::unique_ptr<QObject> connections(
-        component.createWithInitialProperties({{QStringLiteral("target"), QVariant::fromValue(&detail)}}));
-    QVERIFY2(connections, qPrintable(component.errorString()));
+    // As the home route has it: the preview pushed over the home screen.
+    detail.setPreviewOpener(&AppRoutes::openCardPrintPreview);
 
     QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
     QCoro::waitFor(detail.openPrintPreview(older->cardNumber(), older->createDate()));

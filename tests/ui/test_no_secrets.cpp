@@ -270,8 +270,7 @@ void TestNoSecrets::session()
 
     // Print data, and the preview made from it with the member's photo.
     std::optional<CardPrintDataModel> printData;
-    QObject::connect(&detail, &MemberDetailController::printPreviewRequested, this,
-                     [&printData](const QVariant &data) { printData = data.value<CardPrintDataModel>(); });
+    detail.setPreviewOpener([&printData](const CardPrintPreviewRequest &request) { printData = request.printData; });
     QCoro::waitFor(detail.openPrintPreview(cards->cards().first().cardNumber(), std::nullopt));
     QVERIFY(printData);
     auto *settings = ServiceRegistry::instance().find<PrintSettingsController>();

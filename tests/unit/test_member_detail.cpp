@@ -310,7 +310,8 @@ void TestMemberDetail::lateAnswersForReplacedMemberAreDropped()
 
     // A print started for Sara and overtaken by another member opens nothing and says nothing.
     m_server.setLatency(1500, QStringLiteral("/api/v1/cards/print/3"));
-    QSignalSpy preview(m_detail.get(), &MemberDetailController::printPreviewRequested);
+    QList<CardPrintPreviewRequest> preview;
+    m_detail->setPreviewOpener([&preview](const CardPrintPreviewRequest &request) { preview.append(request); });
     QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
     auto printing = m_detail->openPrintPreview(QStringLiteral("6300****66"), std::nullopt);
     QVERIFY(m_detail->isFetchingPrintData());
@@ -503,7 +504,8 @@ void TestMemberDetail::printPreview()
         m_server.setLatency(1500, QStringLiteral("/api/v1/cards/print/1"));
         m_server.failNext(QStringLiteral("GET"), QStringLiteral("/api/v1/cards/print/1"), 500, QJsonObject{});
     }
-    QSignalSpy preview(m_detail.get(), &MemberDetailController::printPreviewRequested);
+    QList<CardPrintPreviewRequest> preview;
+    m_detail->setPreviewOpener([&preview](const CardPrintPreviewRequest &request) { preview.append(request); });
     QSignalSpy fetching(m_detail.get(), &MemberDetailController::isFetchingPrintDataChanged);
     QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
 
@@ -534,10 +536,9 @@ void TestMemberDetail::printPreview()
         return;
     }
     QCOMPARE(preview.count(), 1);
-    const CardPrintDataModel data = preview.first().at(0).value<CardPrintDataModel>();
-    QCOMPARE(data.userId, 1);
-    QCOMPARE(preview.first().at(1).toString(), QStringLiteral("4100****56"));
-    QCOMPARE(preview.first().at(2).toString(), QStringLiteral("2024-02-01T10:15:00"));
+    QCOMPARE(preview.first().printData.userId, 1);
+    QCOMPARE(preview.first().cardNumber, QStringLiteral("4100****56"));
+    QCOMPARE(preview.first().createDate, std::optional<QString>(QStringLiteral("2024-02-01T10:15:00")));
     for (const Toast &toast : shown)
         QVERIFY(toast.kind != ToastCenter::Kind::Failure);
 }

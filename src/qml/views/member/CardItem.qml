@@ -14,7 +14,6 @@ ItemDelegate {
     required property var cardId
     required property string cardNumber
     required property bool frozen
-    required property var createDate
     required property string statusText
     required property color statusColor
     required property string leadingIcon

@@ -14,7 +14,7 @@ Pane {
     required property MemberDetailController detail
 
     signal addRequested()
-    signal printRequested(string cardNumber, var createDate)
+    signal printRequested(var cardId)
     signal actionRequested(int action, var cardId, string cardNumber)
 
     padding: 0
@@ -115,7 +115,7 @@ Pane {
 
                 delegate: CardItem {
                     Layout.fillWidth: true
-                    onPrintRequested: section.printRequested(cardNumber, createDate)
+                    onPrintRequested: section.printRequested(cardId)
                     onDisableRequested: section.actionRequested(MemberDetailController.Disable, cardId, cardNumber)
                     onReactivateRequested: section.actionRequested(MemberDetailController.Reactivate, cardId, cardNumber)
                     onDeleteRequested: section.actionRequested(MemberDetailController.Delete, cardId, cardNumber)

@@ -127,7 +127,7 @@ FocusScope {
                 Layout.rightMargin: 24
                 detail: screen.detail
                 onAddRequested: screen.showAddCardDialog()
-                onPrintRequested: (cardNumber, createDate) => screen.detail.openPrintPreviewAsync(cardNumber, createDate)
+                onPrintRequested: cardId => screen.detail.openPrintPreviewAsync(cardId)
                 onActionRequested: (action, cardId, cardNumber) => screen.confirmCardAction(action, cardId, cardNumber)
             }
 
@@ -168,19 +168,6 @@ FocusScope {
             Component.onCompleted: picker.open()
             onCropped: bytes => screen.detail.uploadPhotoAsync(bytes).then(taken => picker.handOverFinished(taken))
             onFinished: picker.destroy()
-        }
-    }
-
-    // The print control's one action once the print data is there: the print preview over the
-    // home screen.
-    Connections {
-        target: screen.detail
-        function onPrintPreviewRequested(printData: var, cardNumber: string, createDate: var) {
-            Navigator.push(Routes.cardPrintPreview, {
-                printData: printData,
-                cardNumber: cardNumber,
-                createDate: createDate
-            })
         }
     }
 }
