@@ -32,6 +32,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -219,15 +220,22 @@ void TestNoSecrets::wholeSessionLeavesNoSecret()
     }
     qInfo() << "searched" << log.size() << "bytes of log and" << files << "files for" << access.size() << "access and"
             << refresh.size() << "refresh tokens and the password";
-    // The search reads the program's files: its settings at least, and its log file, which holds
-    // the session's requests (the search and the refresh among them) as the console does.
+    // The search reads the program's files: its settings at least, and its log files, which hold
+    // the session's requests as the console does (with every category at debug, the session's
+    // first ones have gone with the oldest file; its last, the photo upload, are there).
     QVERIFY(files > 0);
-    QFile logFile(QDir(root.path()).filePath(QStringLiteral("data/Velmora/tesseladmin/tesseladmin.log")));
-    QVERIFY2(logFile.open(QIODevice::ReadOnly), qPrintable(logFile.fileName()));
-    const QByteArray logged = logFile.readAll();
-    QVERIFY2(logged.contains("*** Request *** GET") && logged.contains("/api/v1/users?")
-                 && logged.contains("/admin/auth/refresh"),
-             logged.right(2000).constData());
+    const QDir logFolder(QDir(root.path()).filePath(QStringLiteral("data/Velmora/tesseladmin")));
+    const QStringList logFiles = logFolder.entryList({QStringLiteral("tesseladmin.log*")}, QDir::Files);
+    QVERIFY2(logFiles.contains(QStringLiteral("tesseladmin.log")), qPrintable(logFolder.path()));
+    QVERIFY2(logFiles.size() <= 5, qPrintable(logFiles.join(QLatin1Char(' '))));
+    QByteArray logged;
+    for (const QString &name : logFiles) {
+        QFile logFile(logFolder.filePath(name));
+        QVERIFY(logFile.open(QIODevice::ReadOnly));
+        logged += logFile.readAll();
+    }
+    static const QRegularExpression upload(QStringLiteral("debug tessel\\.network: \\*\\*\\* Request \\*\\*\\* POST \\S+/users/\\d+/photo"));
+    QVERIFY2(QString::fromUtf8(logged).contains(upload), logged.right(2000).constData());
     found.removeDuplicates();
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
 }
