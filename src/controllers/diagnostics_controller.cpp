@@ -41,7 +41,7 @@ QString compiler()
 QString buildType()
 {
 #ifdef TESSEL_BUILD_TYPE
-    if (const QString type = QStringLiteral(TESSEL_BUILD_TYPE); !type.isEmpty())
+    if (QString type = QStringLiteral(TESSEL_BUILD_TYPE); !type.isEmpty())
         return type;
 #endif
 #ifdef NDEBUG

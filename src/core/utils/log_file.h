@@ -24,7 +24,7 @@ class QMessageLogContext;
 class LogFile
 {
 public:
-    static constexpr qint64 kMaxBytes = 1024 * 1024;
+    static constexpr qint64 kMaxBytes = qint64(1024) * 1024;
     static constexpr int kFilesKept = 5;
     static constexpr int kRecentLines = 200;
 
