@@ -2,14 +2,13 @@
 #include "app/my_app.h"
 #include "core/network/api_client.h"
 #include "core/network/server_config.h"
+#include "core/utils/logging.h"
 
 #include <QApplication>
 #include <QCoroTask>
 #include <QQmlApplicationEngine>
 
 #include <QtQml/qqmlextensionplugin.h>
-
-#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(TesselPlugin)
 Q_IMPORT_QML_PLUGIN(Tessel_CorePlugin)
@@ -25,7 +24,8 @@ int main(int argc, char *argv[])
 
     ServerConfig::current() = ServerConfig::resolve(QApplication::arguments());
     if (const QString problem = ServerConfig::current().addressProblem(); !problem.isEmpty()) {
-        std::fprintf(stderr, "tesseladmin: refusing to start: %s\n", qPrintable(problem));
+        // Logged, not only printed: without a console (Windows) the log file is where it is read.
+        qCCritical(lcApp).noquote() << "tesseladmin: refusing to start:" << problem;
         return 2;
     }
     QCoro::waitFor(ApiClient::instance().init());

@@ -3,6 +3,7 @@
 #include "app/my_app.h"
 #include "core/network/server_config.h"
 #include "core/storage/settings_store.h"
+#include "core/utils/log_file.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -17,10 +18,11 @@ QString describeSetting(const QString &what, const char *environment, const char
         .arg(what, QString::fromLatin1(environment), QString::fromLatin1(settingsKey), fallback);
 }
 
-// The program and where its settings live, for --help.
+// The program and where its settings and its log live, for --help.
 void describeProgram(QCommandLineParser &parser)
 {
     const QString store = QDir::toNativeSeparators(SettingsStore::instance().settings().fileName());
+    const QString log = QDir::toNativeSeparators(LogFile::defaultPath());
     parser.setApplicationDescription(
         QStringLiteral("Velmora Tessel Admin: members, their cards and card printing for the club's membership-card office.\n"
                        "\n"
@@ -31,8 +33,10 @@ void describeProgram(QCommandLineParser &parser)
                        "platform's protected store (service \"tesseladmin\"), never in the settings.\n"
                        "Diagnostics: QT_LOGGING_RULES by area, e.g. QT_LOGGING_RULES=\"tessel.network.debug=false\"\n"
                        "(areas tessel.network, tessel.auth, tessel.storage, tessel.print, tessel.serial, tessel.members,\n"
-                       "tessel.app).")
-            .arg(store));
+                       "tessel.app). Every line shown is also written to the log file\n"
+                       "%2\n"
+                       "(a new one at about 1 MiB; the four before it are kept as .1 to .4).")
+            .arg(store, log));
 }
 
 void describeOptions(QCommandLineParser &parser)

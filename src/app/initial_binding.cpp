@@ -3,6 +3,7 @@
 #include "app/service_registry.h"
 #include "controllers/auth_controller.h"
 #include "controllers/card_controller.h"
+#include "controllers/diagnostics_controller.h"
 #include "controllers/print_settings_controller.h"
 #include "core/network/api_client.h"
 
@@ -14,6 +15,7 @@ void dependencies(ServiceRegistry &registry)
     registry.put<AuthController>(std::make_unique<AuthController>());
     registry.put<CardController>(std::make_unique<CardController>());
     registry.put<PrintSettingsController>(std::make_unique<PrintSettingsController>());
+    registry.put<DiagnosticsController>(std::make_unique<DiagnosticsController>());
 }
 
 } // namespace InitialBinding

@@ -12,6 +12,7 @@
 #include "app/toast_center.h"
 #include "controllers/auth_controller.h"
 #include "core/network/api_client.h"
+#include "core/utils/log_file.h"
 #include "core/utils/logging.h"
 
 #include <QDir>
@@ -48,6 +49,12 @@ void MyApp::setIdentity(QCoreApplication &application)
 void MyApp::configureApplication(QGuiApplication &application)
 {
     setIdentity(application);
+    // Every line logged from here on goes to the log file too (the office's desktop has no
+    // console), masked as on the console: the masking goes in front of the file's writer.
+    LogFile::install();
+    Logging::maskTokensInMessages();
+    qCInfo(lcApp).noquote() << application.applicationName() << AppContext::version() + QLatin1Char('+') + AppContext::buildNumber()
+                            << "started; log file" << QDir::toNativeSeparators(LogFile::current()->path());
     application.setApplicationDisplayName(Theme::appName());
     // Every screen, dialog and popup is laid out right to left.
     application.setLayoutDirection(Qt::RightToLeft);

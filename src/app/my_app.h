@@ -15,8 +15,9 @@ class MyApp : public QObject
 {
     Q_OBJECT
 public:
-    // Application-wide settings that must precede the first window: style, density, direction,
-    // interface font. Call once, right after the application object exists.
+    // Application-wide settings that must precede the first window: the log file and the masking
+    // of tokens in every logged line, style, density, direction, interface font. Call once, right
+    // after the application object exists.
     static void configureApplication(QGuiApplication &application);
     // The names and version the settings store, --help and --version use; needs no window system.
     static void setIdentity(QCoreApplication &application);

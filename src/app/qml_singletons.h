@@ -4,6 +4,7 @@
 #include "app/service_registry.h"
 #include "controllers/auth_controller.h"
 #include "controllers/card_controller.h"
+#include "controllers/diagnostics_controller.h"
 #include "controllers/print_settings_controller.h"
 
 #include <QJSEngine>
@@ -46,3 +47,4 @@ TESSEL_QML_SINGLETON(Navigator, Navigator::current())
 TESSEL_QML_SINGLETON(AuthController, ServiceRegistry::instance().find<AuthController>())
 TESSEL_QML_SINGLETON(CardController, ServiceRegistry::instance().find<CardController>())
 TESSEL_QML_SINGLETON(PrintSettingsController, ServiceRegistry::instance().find<PrintSettingsController>())
+TESSEL_QML_SINGLETON(DiagnosticsController, ServiceRegistry::instance().find<DiagnosticsController>())

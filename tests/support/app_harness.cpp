@@ -32,6 +32,9 @@ void prepareScreenTestEnvironment()
     // Nor its cache folder, which a test reads back whole.
     static QTemporaryDir cacheDir;
     qputenv("XDG_CACHE_HOME", cacheDir.path().toLocal8Bit());
+    // Nor its data folder, where the log file goes.
+    static QTemporaryDir dataDir;
+    qputenv("XDG_DATA_HOME", dataDir.path().toLocal8Bit());
     // The accessibility layer is on, as it is when a screen reader runs.
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     // Screen tests run side by side: each keeps its tokens under its own name in the keyring.

@@ -3,8 +3,8 @@
 // that expires and is refreshed, a search with thumbnails, opening a member (his full record,
 // photo and cards), fetching his print data and making the preview from his photo, a photo
 // upload, logout. Afterwards its captured output and every file under its configuration, cache,
-// data and temporary folders are searched for each access token, each refresh token and the
-// password of the session: none may appear. After logout the protected store holds no token.
+// data and temporary folders (the log file among them) are searched for each access token, each
+// refresh token and the password of the session: none may appear. After logout the protected store holds no token.
 //
 // The member detail and print preview screens are driven through their controllers, on the
 // window's own client; the rest through the window.
@@ -32,6 +32,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -219,8 +220,22 @@ void TestNoSecrets::wholeSessionLeavesNoSecret()
     }
     qInfo() << "searched" << log.size() << "bytes of log and" << files << "files for" << access.size() << "access and"
             << refresh.size() << "refresh tokens and the password";
-    // The search reads the program's files: its settings at least.
+    // The search reads the program's files: its settings at least, and its log files, which hold
+    // the session's requests as the console does (with every category at debug, the session's
+    // first ones have gone with the oldest file; its last, the photo upload, are there).
     QVERIFY(files > 0);
+    const QDir logFolder(QDir(root.path()).filePath(QStringLiteral("data/Velmora/tesseladmin")));
+    const QStringList logFiles = logFolder.entryList({QStringLiteral("tesseladmin.log*")}, QDir::Files);
+    QVERIFY2(logFiles.contains(QStringLiteral("tesseladmin.log")), qPrintable(logFolder.path()));
+    QVERIFY2(logFiles.size() <= 5, qPrintable(logFiles.join(QLatin1Char(' '))));
+    QByteArray logged;
+    for (const QString &name : logFiles) {
+        QFile logFile(logFolder.filePath(name));
+        QVERIFY(logFile.open(QIODevice::ReadOnly));
+        logged += logFile.readAll();
+    }
+    static const QRegularExpression upload(QStringLiteral("debug tessel\\.network: \\*\\*\\* Request \\*\\*\\* POST \\S+/users/\\d+/photo"));
+    QVERIFY2(QString::fromUtf8(logged).contains(upload), logged.right(2000).constData());
     found.removeDuplicates();
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
 }
@@ -308,11 +323,13 @@ void TestNoSecrets::session()
 int main(int argc, char *argv[])
 {
     const QByteArray cacheFolder = qgetenv("XDG_CACHE_HOME");
+    const QByteArray dataFolder = qgetenv("XDG_DATA_HOME");
     prepareScreenTestEnvironment();
     if (qEnvironmentVariableIsSet(kReportEnv)) {
-        // The session keeps its settings and cache where the program itself would, in the
+        // The session keeps its settings, cache and log where the program itself would, in the
         // folders the parent searches afterwards, not in the screen tests' throw-away ones.
         qputenv("XDG_CACHE_HOME", cacheFolder);
+        qputenv("XDG_DATA_HOME", dataFolder);
         SettingsStore::useFile(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("Velmora/tesseladmin.conf")));
     }
     QApplication application(argc, argv);

@@ -2,7 +2,9 @@
 #include "app/service_registry.h"
 #include "app/toast_center.h"
 #include "controllers/print_settings_controller.h"
+#include "controllers/version_check_controller.h"
 #include "core/storage/settings_store.h"
+#include "core/utils/logging.h"
 #include "data/models/print_settings_model.h"
 #include "printing/barcode_check.h"
 #include "printing/layout_file.h"
@@ -13,6 +15,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -91,6 +95,7 @@ private Q_SLOTS:
     void brokenImportChangesNothing_data();
     void brokenImportChangesNothing();
     void everyControlIsNamedAndReachable();
+    void copiesTheDiagnosticsByKeyboard();
 
 private:
     // The print settings screen, opened from the home screen's rail.
@@ -729,6 +734,40 @@ void TestPrintSettingsScreen::everyControlIsNamedAndReachable()
     m_app.pressKey(Qt::Key_Left);
     QTRY_VERIFY(qAbs(storedNumber(QStringLiteral("nameTopCm")) - before) > 0.04);
     m_app.saveScreenshot(QStringLiteral("print_settings_keyboard"));
+}
+
+// The technician's copy: reached with Tab from the reset button and pressed with Space, it puts the
+// diagnostics on the clipboard (the reader port stored, the log's last lines) and says so.
+void TestPrintSettingsScreen::copiesTheDiagnosticsByKeyboard()
+{
+    SettingsStore::instance().setText(QStringLiteral("card_reader_port"), QStringLiteral("/dev/ttyUSB7"));
+    QVERIFY(openScreen());
+    QGuiApplication::clipboard()->clear();
+    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    QQuickItem *button = m_app.item(QStringLiteral("copyDiagnosticsButton"));
+    QVERIFY(button);
+    QCOMPARE(AccessibilityCheck::accessibleName(button), QStringLiteral("نسخ معلومات التشخيص"));
+    m_app.item(QStringLiteral("resetButton"))->forceActiveFocus(Qt::TabFocusReason);
+    m_app.pressKey(Qt::Key_Tab);
+    QTRY_VERIFY(button->hasActiveFocus());
+    // The version the stand-in publishes has been heard, and a line is logged just before.
+    auto *version = ServiceRegistry::instance().find<VersionCheckController>();
+    QVERIFY(version);
+    QTRY_VERIFY_WITH_TIMEOUT(!version->latestVersion().isEmpty(), 15000);
+    const QString marker = QStringLiteral("before the copy ") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    qCInfo(lcApp).noquote() << marker;
+    m_app.pressKey(Qt::Key_Space);
+
+    QTRY_VERIFY(!QGuiApplication::clipboard()->text().isEmpty());
+    const QString copied = QGuiApplication::clipboard()->text();
+    QVERIFY2(copied.contains(QStringLiteral("Card reader port: /dev/ttyUSB7")), qPrintable(copied));
+    QVERIFY2(copied.contains(QStringLiteral("Server's published version: ") + version->latestVersion()), qPrintable(copied));
+    QVERIFY2(copied.contains(QStringLiteral("info tessel.app: ") + marker), qPrintable(copied));
+    QTRY_COMPARE(toasts.count(), 1);
+    QCOMPARE(toasts.at(0).at(1).toString(), QStringLiteral("تم نسخ معلومات التشخيص"));
+    QTRY_COMPARE(toastTitle(), QStringLiteral("تم"));
+    m_app.saveScreenshot(QStringLiteral("print_settings_diagnostics_copied"));
+    SettingsStore::instance().remove(QStringLiteral("card_reader_port"));
 }
 
 int main(int argc, char *argv[])

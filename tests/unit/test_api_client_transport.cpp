@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -527,10 +528,14 @@ void TestApiClientTransport::plainHttpOnlyForLoopback()
 void TestApiClientTransport::startUpRefusesPlainHttpToAnotherComputer()
 {
     // The real program, as an admin would start it: it must stop before it shows a window or
-    // sends anything, and say why.
+    // sends anything, and say why, on the console and in its log file (the office's desktop has
+    // no console).
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(TESSEL_APP_PATH), {QStringLiteral("--api-base-url"), QStringLiteral("http://club.example/api/v1")});
     QVERIFY(program.waitForStarted());
@@ -544,6 +549,12 @@ void TestApiClientTransport::startUpRefusesPlainHttpToAnotherComputer()
     QVERIFY(program.exitCode() != 0);
     QVERIFY2(errors.contains(QStringLiteral("http://club.example/api/v1")), qPrintable(errors));
     QVERIFY2(errors.contains(QStringLiteral("https")), qPrintable(errors));
+    QFile log(data.filePath(QStringLiteral("Velmora/tesseladmin/tesseladmin.log")));
+    QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(log.fileName()));
+    const QString logged = QString::fromUtf8(log.readAll());
+    QVERIFY2(logged.contains(QStringLiteral("critical tessel.app: tesseladmin: refusing to start"))
+                 && logged.contains(QStringLiteral("http://club.example/api/v1")),
+             qPrintable(logged));
 }
 
 QTEST_GUILESS_MAIN(TestApiClientTransport)

@@ -1,5 +1,6 @@
 // The program's command line as a technician meets it: --version and --help answer on a computer
 // with no display at all (a terminal over SSH, a package check), before any window system starts.
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@ class TestCommandLine : public QObject
 private Q_SLOTS:
     void informationalOptionsNeedNoDisplay_data();
     void informationalOptionsNeedNoDisplay();
+    void helpNamesTheLogFile();
 };
 
 void TestCommandLine::informationalOptionsNeedNoDisplay_data()
@@ -54,6 +56,30 @@ void TestCommandLine::informationalOptionsNeedNoDisplay()
         QCOMPARE(output, expected);
     else
         QVERIFY2(output.contains(expected), qPrintable(output + errors));
+}
+
+// Where the technician finds the log, in the data folder the program would write it to; asking
+// for help writes nothing there.
+void TestCommandLine::helpNamesTheLogFile()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TESSEL_APP_PATH), {QStringLiteral("--help")});
+    QVERIFY2(program.waitForFinished(60000), "the program did not end");
+    const QString output = QString::fromUtf8(program.readAllStandardOutput());
+    QCOMPARE(program.exitCode(), 0);
+    const QString log = home.filePath(QStringLiteral("data/Velmora/tesseladmin/tesseladmin.log"));
+    QVERIFY2(output.contains(QLatin1Char('\n') + log + QLatin1Char('\n')), qPrintable(output));
+    QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("data"))));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -137,6 +137,23 @@ Page {
                 Accessible.onPressAction: resetButton.clicked()
                 onClicked: screen.reset()
             }
+
+            // For the technician: the program, its server and platform and the last log lines,
+            // ready to paste into a message.
+            ToolButton {
+                id: diagnosticsButton
+                objectName: "copyDiagnosticsButton"
+                text: "نسخ معلومات التشخيص"
+                icon.source: "qrc:/qt/qml/Tessel/assets/icons/content_copy.svg"
+                icon.color: Theme.mutedIcon
+                display: AbstractButton.IconOnly
+                ToolTip.visible: hovered || visualFocus
+                ToolTip.delay: 400
+                ToolTip.text: text
+                Accessible.name: text
+                Accessible.onPressAction: diagnosticsButton.clicked()
+                onClicked: DiagnosticsController.copyToClipboard()
+            }
         }
     }
 

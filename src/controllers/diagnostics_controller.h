@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/controller.h"
+
+#include <QString>
+
+class ServiceRegistry;
+class SettingsStore;
+
+// What a technician needs to look into a problem of this office's program, in one text for the
+// clipboard: the program's version and build, the server it talks to and the version that server
+// publishes, Qt's version, the platform, the card reader's port and the last lines of the log.
+// Nothing secret: no token or password is read here, and the log lines are masked already.
+// Made at start-up; the settings screen reaches it as a singleton.
+class DiagnosticsController : public Controller
+{
+    Q_OBJECT
+
+public:
+    // The published version comes from the version check the home route registers, when there
+    // is one; the reader port from the settings store.
+    DiagnosticsController(ServiceRegistry &registry, SettingsStore &settings, QObject *parent = nullptr);
+    DiagnosticsController();
+
+    // The text as copied, assembled anew on each call.
+    [[nodiscard]] QString text() const;
+    // Puts text() on the clipboard and says so with a toast.
+    Q_INVOKABLE void copyToClipboard();
+
+private:
+    ServiceRegistry &m_registry;
+    SettingsStore &m_settings;
+};
