@@ -23,13 +23,13 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 # -O1 and line tables only: what AddressSanitizer is made for; reports still carry file and line,
-# and the build takes far less than with full debug information. A unity build: the libraries'
-# files are compiled a few at a time, so Qt's headers are read once per batch, not per file.
+# and the build takes far less than with full debug information. No unity build: our files keep
+# their helpers in unnamed namespaces under the same plain names, which one unity file would join.
 # The benchmarks are not run here, so not built.
 CC=clang CXX=clang++ cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
-  -DCMAKE_UNITY_BUILD=ON -DTESSEL_BUILD_BENCHMARKS=OFF \
+  -DCMAKE_UNITY_BUILD=OFF -DTESSEL_BUILD_BENCHMARKS=OFF \
   -DTESSEL_SANITIZE=ON -DTESSEL_FUZZ=ON "${launcher[@]}" >/dev/null
 
 cmake --build $build -j2
