@@ -1,6 +1,8 @@
 // The card reader at the desk, in a real window on the server stand-in: this program links the
 // stand-in of libserialport (tests/serial), so a card is "presented" by feeding the port bytes.
 // A reader port was chosen on an earlier day, so the home screen listens to it from the login on.
+#include "app/app_routes.h"
+#include "app/navigator.h"
 #include "app/service_registry.h"
 #include "app/theme.h"
 #include "controllers/card_controller.h"
@@ -49,6 +51,7 @@ private Q_SLOTS:
     void presentedCardOpensItsMember();
     void addCardDialogReadsThroughTheDeskReader();
     void numberOfTwoMembersListsBothAndOpensNeither();
+    void pageOverTheHomeScreenIsNotSearchedFrom();
     void indicatorShowsTheReaderAndChoosesItsPort();
 
 private:
@@ -202,6 +205,22 @@ void TestDeskReader::numberOfTwoMembersListsBothAndOpensNeither()
     QCOMPARE(search()->selectedMember()->id(), shownBefore);
     QVERIFY(selectedName().startsWith(QStringLiteral("عمر")));
     m_app.saveScreenshot(QStringLiteral("desk_reader_two_members"));
+}
+
+// The print settings page over the home screen: a card presented there searches nothing behind it.
+void TestDeskReader::pageOverTheHomeScreenIsNotSearchedFrom()
+{
+    const QString searchedBefore = search()->searchQuery();
+    Navigator::current()->push(QString::fromLatin1(AppRoutes::PrintSettings));
+    QVERIFY(m_app.waitForRoute(QString::fromLatin1(AppRoutes::PrintSettings)));
+    present(kDanielCard);
+    QVERIFY(FakeSerial::waitUntilTaken(kReader));
+    // The read has reached the interface thread (the controller holds it) and was left alone.
+    QTRY_COMPARE(reader()->cardNumber(), kDanielCard);
+    QCOMPARE(search()->searchQuery(), searchedBefore);
+    Navigator::current()->back();
+    QVERIFY(m_app.waitForRoute(QString::fromLatin1(AppRoutes::Home)));
+    QCOMPARE(fieldText(), searchedBefore);
 }
 
 void TestDeskReader::indicatorShowsTheReaderAndChoosesItsPort()
