@@ -9,14 +9,11 @@
 #include "printing/card_font.h"
 #include "printing/card_pdf_error.h"
 #include "printing/card_pdf_writer.h"
-#include "printing/card_printer.h"
 #include "printing/layout_file.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaProperty>
-#include <QPointer>
-#include <QWindow>
 
 namespace {
 
@@ -363,18 +360,4 @@ QCoro::Task<QByteArray> PrintSettingsController::generateCardPdf(QString cardNum
     const CardPdfJob job = makeCardPdfJob(request, settings, lang, m_boldFont, m_mediumFont);
     qCDebug(lcPrint) << "generating card PDF, language" << lang << "barcode" << job.content.drawBarcode;
     co_return writeCardPdf(job);
-}
-
-QCoro::Task<void> PrintSettingsController::printCard(QString cardNumber, CardPrintData printData, bool showBarcode,
-                                                     bool showCategory, bool showDefault, bool showMembership,
-                                                     bool showPower, QStringList selectedNames, QWindow *window)
-{
-    // Held across the waits: the window may close while the card is being made.
-    const QPointer<QWindow> owner = window;
-    const QString jobName = cardJobName(printData.fName);
-    const QSizeF pageSizePt(m_settings.widthCm * 72.0 / 2.54, m_settings.heightCm * 72.0 / 2.54);
-    const QByteArray pdf = co_await generateCardPdf(std::move(cardNumber), std::move(printData), showBarcode,
-                                                    showCategory, showDefault, showMembership, showPower,
-                                                    std::move(selectedNames));
-    co_await printCardWithDialog(pdf, jobName, pageSizePt, owner.data());
 }

@@ -16,10 +16,9 @@
 #include <optional>
 
 class CardFont;
-class QWindow;
 
 // Owns the card layout (stored under "print_settings"), the language of the printed card and the
-// two card fonts, and turns a member's print data into the card document and a print job.
+// two card fonts, and turns a member's print data into the card document.
 class PrintSettingsController : public Controller
 {
     Q_OBJECT
@@ -79,12 +78,6 @@ public:
     QCoro::Task<QByteArray> generateCardPdf(QString cardNumber, CardPrintData printData, bool showBarcode,
                                             bool showCategory, bool showDefault, bool showMembership,
                                             bool showPower, QStringList selectedNames);
-    // Generates the card and hands it to the platform print dialog, window-modal to `window` (the
-    // window the print was asked from; from QML, the screen's Window.window); ends when the dialog
-    // is done. Failures (generation, dialog) are thrown to the caller.
-    QCoro::Task<void> printCard(QString cardNumber, CardPrintData printData, bool showBarcode, bool showCategory,
-                                bool showDefault, bool showMembership, bool showPower, QStringList selectedNames,
-                                QWindow *window = nullptr);
 
     // The settings key of the stored layout.
     static constexpr const char *kSettingsKey = "print_settings";
