@@ -40,3 +40,15 @@ QObject *objectNamed(QQuickItem *root, const QString &name)
             return found;
     return nullptr;
 }
+
+QQuickItem *avatarPhoto(QQuickItem *row)
+{
+    return allNamed(row, QStringLiteral("avatarPhoto")).value(0);
+}
+
+bool avatarSettled(QQuickItem *row)
+{
+    const QQuickItem *photo = avatarPhoto(row);
+    const int status = photo ? photo->property("status").toInt() : -1;
+    return status == 1 /* Image.Ready */ || status == 3 /* Image.Error */;
+}

@@ -15,3 +15,9 @@ QQuickItem *visibleNamed(QQuickItem *root, const QString &name);
 // An object with this objectName declared anywhere under `root`: popups and dialogs are no items,
 // but the item that declares or makes one is its parent.
 QObject *objectNamed(QQuickItem *root, const QString &name);
+
+// The photo of a member row's round avatar (`avatarPhoto`), or null.
+QQuickItem *avatarPhoto(QQuickItem *row);
+// That photo has finished loading, either way: the row shows what it will show (its pixels are
+// then worth checking).
+bool avatarSettled(QQuickItem *row);

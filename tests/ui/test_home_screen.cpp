@@ -8,6 +8,7 @@
 #include "core/network/api_client.h"
 #include "support/accessibility_check.h"
 #include "support/app_harness.h"
+#include "support/quick_items.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -37,24 +38,10 @@ QString shown(const QQuickItem *item)
     return text;
 }
 
-QQuickItem *childNamed(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    const auto children = item->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = childNamed(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // The average colour of the middle of a row's avatar, as the window shows it.
 QColor avatarCentre(QQuickWindow *window, QQuickItem *row)
 {
-    QQuickItem *photo = childNamed(row, QStringLiteral("avatarPhoto"));
+    QQuickItem *photo = avatarPhoto(row);
     if (!photo)
         return {};
     const QImage frame = window->grabWindow();
@@ -76,14 +63,6 @@ QColor avatarCentre(QQuickWindow *window, QQuickItem *row)
 int distance(const QColor &a, const QColor &b)
 {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
-}
-
-// The photo's image has finished, either way (its pixels are what the test then checks).
-bool avatarSettled(QQuickItem *row)
-{
-    QQuickItem *photo = childNamed(row, QStringLiteral("avatarPhoto"));
-    const int status = photo ? photo->property("status").toInt() : -1;
-    return status == 1 /* Ready */ || status == 3 /* Error */;
 }
 
 QStringList filesContaining(const QString &folder, const QList<QByteArray> &needles)

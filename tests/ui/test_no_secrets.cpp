@@ -17,6 +17,7 @@
 #include "core/network/api_client.h"
 #include "core/storage/settings_store.h"
 #include "support/app_harness.h"
+#include "support/quick_items.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -51,27 +52,6 @@ const QList<QPair<QByteArray, QString>> kFolders = {
     {"XDG_DATA_HOME", QStringLiteral("data")},     {"XDG_STATE_HOME", QStringLiteral("state")},
     {"HOME", QStringLiteral("home")},              {"TMPDIR", QStringLiteral("tmp")},
 };
-
-QQuickItem *childNamed(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    const auto children = item->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = childNamed(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-bool avatarSettled(QQuickItem *row)
-{
-    QQuickItem *photo = childNamed(row, QStringLiteral("avatarPhoto"));
-    const int status = photo ? photo->property("status").toInt() : -1;
-    return status == 1 /* Ready */ || status == 3 /* Error */;
-}
 
 QByteArray jpegBytes()
 {
