@@ -41,6 +41,15 @@ QObject *objectNamed(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
+QQuickItem *visibleInPopup(QObject *popup, const QString &name)
+{
+    const auto items = popup ? popup->findChildren<QQuickItem *>(name) : QList<QQuickItem *>();
+    for (QQuickItem *item : items)
+        if (item->isVisible())
+            return item;
+    return nullptr;
+}
+
 QQuickItem *avatarPhoto(QQuickItem *row)
 {
     return allNamed(row, QStringLiteral("avatarPhoto")).value(0);

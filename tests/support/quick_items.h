@@ -15,6 +15,9 @@ QQuickItem *visibleNamed(QQuickItem *root, const QString &name);
 // An object with this objectName declared anywhere under `root`: popups and dialogs are no items,
 // but the item that declares or makes one is its parent.
 QObject *objectNamed(QQuickItem *root, const QString &name);
+// The first visible item with this objectName that a popup or dialog holds (its content, header
+// and footer); null when there is none or no popup.
+QQuickItem *visibleInPopup(QObject *popup, const QString &name);
 
 // The photo of a member row's round avatar (`avatarPhoto`), or null.
 QQuickItem *avatarPhoto(QQuickItem *row);

@@ -131,12 +131,7 @@ QObject *TestAddCardDialog::dialog() const
 
 QQuickItem *TestAddCardDialog::inDialog(const QString &name) const
 {
-    QObject *open = dialog();
-    const auto items = open ? open->findChildren<QQuickItem *>(name) : QList<QQuickItem *>();
-    for (QQuickItem *item : items)
-        if (item->isVisible())
-            return item;
-    return nullptr;
+    return visibleInPopup(dialog(), name);
 }
 
 QString TestAddCardDialog::fieldText() const

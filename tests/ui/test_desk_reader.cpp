@@ -114,12 +114,7 @@ QObject *TestDeskReader::addCardDialog() const
 
 QQuickItem *TestDeskReader::inAddCardDialog(const QString &name) const
 {
-    QObject *open = addCardDialog();
-    const auto items = open ? open->findChildren<QQuickItem *>(name) : QList<QQuickItem *>();
-    for (QQuickItem *item : items)
-        if (item->isVisible())
-            return item;
-    return nullptr;
+    return visibleInPopup(addCardDialog(), name);
 }
 
 // One card held to the reader: one message, then the reader falls silent.
