@@ -45,7 +45,11 @@ function(tessel_precompile target)
     return()
   endif()
   cmake_parse_arguments(ARG "" "REUSE_FROM" "HEADERS" ${ARGN})
-  if(ARG_REUSE_FROM)
+  if(ARG_REUSE_FROM AND TESSEL_FUZZ AND ARG_REUSE_FROM STREQUAL "tesseladmin_core")
+    # A fuzzing build instruments the core library alone (fuzz/CMakeLists.txt), and a precompiled
+    # header is only shared between targets compiled with the same instrumentation.
+    target_precompile_headers(${target} PRIVATE ${TESSEL_PCH_APP})
+  elseif(ARG_REUSE_FROM)
     target_precompile_headers(${target} REUSE_FROM ${ARG_REUSE_FROM})
   else()
     target_precompile_headers(${target} PRIVATE ${ARG_HEADERS})
