@@ -40,19 +40,29 @@ built=$(date +%s)
 logs=$root/$build/sanitizer-reports
 rm -rf "$logs"
 mkdir -p "$logs"
-export ASAN_OPTIONS="log_path=$logs/asan:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:abort_on_error=0"
+asan_options="log_path=$logs/asan:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="log_path=$logs/ubsan:print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/sanitizers/ubsan.supp"
 # The end-to-end tests start the program of this build.
 export TESSEL_E2E_PROGRAM="$root/$build/src/tesseladmin"
 
 status=0
-rm -f $build/Testing/Temporary/LastTestsFailed.log
+run_tests() { # run_tests ASAN_OPTIONS CTEST-ARGUMENTS...
+  local options="$1"
+  shift
+  rm -f $build/Testing/Temporary/LastTestsFailed.log
+  ASAN_OPTIONS="$options" ctest --test-dir $build --output-on-failure -j2 "$@" || status=1
+  if [[ -n ${TESSEL_FAILED_LIST:-} && -f $build/Testing/Temporary/LastTestsFailed.log ]]; then
+    sed -E 's/^[0-9]+://' $build/Testing/Temporary/LastTestsFailed.log >>"$TESSEL_FAILED_LIST"
+  fi
+}
 # qml/qmllint checks the screens' source, not a program of ours: the suite runs it.
-ctest --test-dir $build --output-on-failure -j2 -E '^qml/' "$@" || status=$?
-if [[ -n ${TESSEL_FAILED_LIST:-} && -f $build/Testing/Temporary/LastTestsFailed.log ]]; then
-  sed -E 's/^[0-9]+://' $build/Testing/Temporary/LastTestsFailed.log >>"$TESSEL_FAILED_LIST"
-fi
+# The windowless tests and the fuzz corpora: string functions also checked up to a terminating NUL.
+run_tests "$asan_options:strict_string_checks=1" -E '^(qml|ui|e2e)/' "$@"
+# The window and end-to-end tests: the X keyboard library (libxkbcommon-x11) hands strndup an
+# array with no terminating NUL, which strndup allows and that stricter check reports as an
+# overflow; so there string functions are checked as the C library defines them.
+run_tests "$asan_options" -R '^(ui|e2e)/' "$@"
 
 shopt -s nullglob
 reports=("$logs"/*)
