@@ -59,10 +59,15 @@ run_tests() { # run_tests ASAN_OPTIONS CTEST-ARGUMENTS...
 # qml/qmllint checks the screens' source, not a program of ours: the suite runs it.
 # The windowless tests and the fuzz corpora: string functions also checked up to a terminating NUL.
 run_tests "$asan_options:strict_string_checks=1" -E '^(qml|ui|e2e)/' "$@"
-# The window and end-to-end tests: the X keyboard library (libxkbcommon-x11) hands strndup an
-# array with no terminating NUL, which strndup allows and that stricter check reports as an
-# overflow; so there string functions are checked as the C library defines them.
-run_tests "$asan_options" -R '^(ui|e2e)/' "$@"
+# The window and end-to-end tests, for what goes wrong while the screens run (a use after free,
+# an overflow, undefined behaviour), with two differences:
+# - the X keyboard library (libxkbcommon-x11) hands strndup an array with no terminating NUL,
+#   which strndup allows and the strict string check reports as an overflow, so string functions
+#   are checked as the C library defines them;
+# - no leak check at exit: the QML engine's teardown and the GL driver loaded for the windows
+#   leave allocations whose stacks end in Qt or in unloaded modules, not in our code. Leaks of
+#   our own code are what the windowless run above checks.
+run_tests "${asan_options/detect_leaks=1/detect_leaks=0}" -R '^(ui|e2e)/' "$@"
 
 shopt -s nullglob
 reports=("$logs"/*)
