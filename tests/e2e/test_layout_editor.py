@@ -93,6 +93,8 @@ class LayoutEditorRoad(unittest.TestCase):
         app.wait_for(role="text", name="القيمة (سم)", state="focused", within=dialog)
         app.type("7")
         app.key("Return")
+        # Gone, not only closing: a dialog on its way out still takes the clicks meant for the page.
+        app.wait_gone(role="dialog", name=HEIGHT_BOX)
         self.wait_shown(app, HEIGHT_BOX, "7.00")
         app.click(app.tree().find(role="push button", name="إعادة تعيين"))
         app.toast("تم", "تم إعادة الإعدادات الافتراضية")
