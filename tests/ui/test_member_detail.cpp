@@ -151,8 +151,17 @@ void TestMemberDetail::open(const Member &member, bool waitForFullRecord)
     }, 10000));
     m_app.click(row);
     QTRY_VERIFY(detailScreen());
-    if (waitForFullRecord && QTest::qWaitFor([&] { return changes.count() >= 2; }, 3000))
-        QTest::qWait(150); // one more frame laid out
+    if (!waitForFullRecord)
+        return;
+    // The search's record, then the full one, and the member's cards listed, however slow the
+    // machine (a sanitizer build on busy cores takes seconds): what a test clicks next must not
+    // move under the click. Then one frame drawn with all of it.
+    if (!QTest::qWaitFor([&] { return changes.count() >= 2; }, 20000))
+        return;
+    QVERIFY(QTest::qWaitFor([&] { return detail->cardsState() != MemberDetailController::CardsState::Loading; }, 20000));
+    QSignalSpy frames(m_app.window(), &QQuickWindow::frameSwapped);
+    m_app.window()->update();
+    QVERIFY(frames.wait(5000) || !frames.isEmpty());
 }
 
 QQuickItem *TestMemberDetail::detailScreen() const
