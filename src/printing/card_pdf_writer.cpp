@@ -13,6 +13,7 @@
 #include <pango/pangocairo.h>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -283,52 +284,102 @@ CardLayout measureCardLayout(const CardPdfJob &job)
     return layoutCard(job.settings, job.content, faces.measure());
 }
 
-QByteArray writeCardPdf(const CardPdfJob &job)
+namespace {
+
+// One card's page, checked whole before anything of it is drawn: everything that can fail on bad
+// input fails here.
+struct PreparedCard
 {
-    // Everything that can fail on bad input fails here, before a page exists.
-    refuseOutOfRange(job.settings);
-    if (job.content.drawBarcode) {
-        if (const QString problem = cardNumberPrintProblem(job.cardNumber); !problem.isEmpty())
-            throw CardPdfError(problem);
-    }
-    const std::vector<bool> modules = job.content.drawBarcode ? encodeCode128(job.cardNumber) : std::vector<bool>{};
-    const std::shared_ptr<const PhotoSource> photo = PhotoSource::fromBytes(job.photoBytes);
-    TextFaces faces(job);
-    const CardLayout layout = layoutCard(job.settings, job.content, faces.measure());
-    if (const QString element = cardElementOutsidePage(layout); !element.isEmpty()) {
-        throw CardPdfError(QStringLiteral("لا يمكن رسم البطاقة: %1 يقع كله خارج الكرت. عدّل موضعه في إعدادات الطباعة")
-                               .arg(element));
+    explicit PreparedCard(const CardPdfJob &job)
+        : faces(checked(job))
+    {
+        if (job.content.drawBarcode)
+            modules = encodeCode128(job.cardNumber);
+        photo = PhotoSource::fromBytes(job.photoBytes);
+        layout = layoutCard(job.settings, job.content, faces.measure());
+        if (const QString element = cardElementOutsidePage(layout); !element.isEmpty()) {
+            throw CardPdfError(QStringLiteral("لا يمكن رسم البطاقة: %1 يقع كله خارج الكرت. عدّل موضعه في إعدادات الطباعة")
+                                   .arg(element));
+        }
     }
 
+    // The layout's ranges and the barcode's number, before any font or photo is touched.
+    static const CardPdfJob &checked(const CardPdfJob &job)
+    {
+        refuseOutOfRange(job.settings);
+        if (job.content.drawBarcode) {
+            if (const QString problem = cardNumberPrintProblem(job.cardNumber); !problem.isEmpty())
+                throw CardPdfError(problem);
+        }
+        return job;
+    }
+
+    TextFaces faces;
+    std::vector<bool> modules;
+    std::shared_ptr<const PhotoSource> photo;
+    CardLayout layout;
+};
+
+void drawCard(cairo_surface_t *surface, PreparedCard &card)
+{
+    const CardLayout &layout = card.layout;
+    cairo_pdf_surface_set_size(surface, layout.pageSizePt.width(), layout.pageSizePt.height());
+    CairoPtr cr(cairo_create(surface));
+    cairo_rectangle(cr.get(), 0, 0, layout.pageSizePt.width(), layout.pageSizePt.height());
+    cairo_clip(cr.get());
+    cairo_set_source_rgb(cr.get(), 0, 0, 0);
+    for (const CardTextBox &line : layout.nameLines)
+        drawText(cr.get(), card.faces, line);
+    if (layout.groupLine)
+        drawText(cr.get(), card.faces, *layout.groupLine);
+    if (layout.renewalLine)
+        drawText(cr.get(), card.faces, *layout.renewalLine);
+    drawPhoto(cr.get(), *card.photo, layout.photoBox);
+    if (layout.barcodeBox)
+        drawBarcode(cr.get(), card.modules, *layout.barcodeBox);
+    // The page is written out here, photo included: its pixels may go once this returns.
+    cairo_show_page(cr.get());
+    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
+        throw CardPdfError(cairoFailure(cairo_status(cr.get())));
+}
+
+} // namespace
+
+QByteArray writeCardPdf(const CardPdfJob &job)
+{
+    return writeCardsPdf({job});
+}
+
+QByteArray writeCardsPdf(const QList<CardPdfJob> &jobs)
+{
+    if (jobs.isEmpty())
+        throw CardPdfError(QStringLiteral("لا توجد بطاقات لرسمها"));
+    // The first card is checked before the document exists, so a single card's refusal leaves
+    // nothing behind; a later card's refusal drops the whole document.
+    std::optional<PreparedCard> card(std::in_place, jobs.constFirst());
+
     QByteArray bytes;
-    // The embedded photo is most of the document; growing the buffer step by step would copy it again and again.
-    bytes.reserve(job.photoBytes.size() + qsizetype{64} * 1024);
-    SurfacePtr surface(cairo_pdf_surface_create_for_stream(appendToBytes, &bytes, layout.pageSizePt.width(),
-                                                           layout.pageSizePt.height()));
+    // The embedded photos are most of the document; growing the buffer step by step would copy
+    // them again and again.
+    qsizetype expected = 0;
+    for (const CardPdfJob &job : jobs)
+        expected += job.photoBytes.size() + qsizetype{64} * 1024;
+    bytes.reserve(expected);
+    const QSizeF firstPage = card->layout.pageSizePt;
+    SurfacePtr surface(cairo_pdf_surface_create_for_stream(appendToBytes, &bytes, firstPage.width(), firstPage.height()));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         throw CardPdfError(cairoFailure(cairo_surface_status(surface.get())));
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Velmora Tessel Admin");
-    {
-        CairoPtr cr(cairo_create(surface.get()));
-        cairo_rectangle(cr.get(), 0, 0, layout.pageSizePt.width(), layout.pageSizePt.height());
-        cairo_clip(cr.get());
-        cairo_set_source_rgb(cr.get(), 0, 0, 0);
-        for (const CardTextBox &line : layout.nameLines)
-            drawText(cr.get(), faces, line);
-        if (layout.groupLine)
-            drawText(cr.get(), faces, *layout.groupLine);
-        if (layout.renewalLine)
-            drawText(cr.get(), faces, *layout.renewalLine);
-        drawPhoto(cr.get(), *photo, layout.photoBox);
-        if (layout.barcodeBox)
-            drawBarcode(cr.get(), modules, *layout.barcodeBox);
-        cairo_show_page(cr.get());
-        if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
-            throw CardPdfError(cairoFailure(cairo_status(cr.get())));
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        // One card's decoded photo at a time, however long the batch.
+        if (i > 0)
+            card.emplace(jobs.at(i));
+        drawCard(surface.get(), *card);
     }
+    card.reset();
     cairo_surface_finish(surface.get());
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         throw CardPdfError(cairoFailure(cairo_surface_status(surface.get())));
-    qCDebug(lcPrint) << "card PDF written:" << bytes.size() << "bytes";
+    qCDebug(lcPrint) << "card PDF written:" << jobs.size() << "page(s)," << bytes.size() << "bytes";
     return bytes;
 }

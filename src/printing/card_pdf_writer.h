@@ -4,6 +4,7 @@
 #include "printing/card_layout.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -29,6 +30,10 @@ struct CardPdfJob
 // (checkLayoutRanges), an element with no part on the card, and a barcode of a number that is
 // not all digits (cardNumberPrintProblem).
 [[nodiscard]] QByteArray writeCardPdf(const CardPdfJob &job);
+
+// Several cards as one PDF, a page per job in order, each page exactly its card, under the same
+// rules: any refused card refuses the whole document. Only one card's photo is decoded at a time.
+[[nodiscard]] QByteArray writeCardsPdf(const QList<CardPdfJob> &jobs);
 
 // The layout the writer would draw for `job`, with the texts measured in the job's fonts. Throws
 // CardPdfError, as the writer does, for a layout outside the editor's ranges.

@@ -4,7 +4,9 @@
 // pixels, and elements left out when they have nothing to show.
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
+#include "printing/asset_path.h"
 #include "printing/card_document.h"
+#include "printing/card_font.h"
 #include "printing/card_pdf_error.h"
 #include "printing/card_pdf_writer.h"
 
@@ -545,6 +547,58 @@ private Q_SLOTS:
         // A number the barcode cannot carry still prints when the barcode is off.
         if (goodPhoto)
             QVERIFY(!generate(cardNumber, sampleData(m_photo), false).isEmpty());
+    }
+
+    // A batch is one document, a card-sized page per card in order; each page has its own photo
+    // even though only one card's decoded photo is kept at a time, and one bad card refuses all.
+    void severalCardsMakeOnePagePerCard()
+    {
+        const auto pngOf = [](QRgb colour) {
+            QImage image(120, 160, QImage::Format_RGB32);
+            image.fill(colour);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            return png;
+        };
+        const PrintSettings settings;
+        const auto fontAt = [](const QString &asset) { return CardFont::load(resolveAssetPath(asset)); };
+        const std::shared_ptr<const CardFont> bold = fontAt(PrintSettings::boldFontPath());
+        const std::shared_ptr<const CardFont> medium = fontAt(PrintSettings::mediumFontPath());
+        const QList<std::pair<QString, QByteArray>> cards = {
+            {"1000001", pngOf(qRgb(220, 20, 20))}, {"1000002", m_photo}, {"1000003", pngOf(qRgb(20, 20, 220))}};
+        QList<CardPdfJob> jobs;
+        for (const auto &[number, photo] : cards) {
+            CardPrintRequest request;
+            request.cardNumber = number;
+            request.printData = sampleData(photo);
+            request.showBarcode = true;
+            jobs.append(makeCardPdfJob(request, settings, QStringLiteral("en"), bold, medium));
+        }
+        const QString path = save(writeCardsPdf(jobs));
+
+        const QString info = QString::fromUtf8(run("pdfinfo", {"-f", "1", "-l", "3", path}).out);
+        QVERIFY2(info.contains(QRegularExpression("Pages:\\s+3\\n")), qPrintable(info));
+        QCOMPARE(info.count(QStringLiteral("243.354 x 153.014 pts")), 3);
+        const QPointF photoPoint(((settings.widthCm - settings.photoRightCm - settings.photoWidthCm) + 0.5) * 100 / 2.54,
+                                 (settings.photoTopCm + 0.5) * 100 / 2.54);
+        for (int page = 1; page <= 3; ++page) {
+            const QString prefix = path + QStringLiteral("-p%1").arg(page);
+            run("pdftoppm", {"-f", QString::number(page), "-l", QString::number(page), "-r", "600", "-png",
+                             "-singlefile", path, prefix});
+            QCOMPARE(QString::fromUtf8(run("zbarimg", {"-q", prefix + ".png"}).out).trimmed(),
+                     QStringLiteral("CODE-128:") + cards.at(page - 1).first);
+            const QImage image = QImage(prefix + ".png").scaledToWidth(int(std::lround(settings.widthCm * 100 / 2.54)));
+            if (page != 2) {
+                const QImage photo = QImage::fromData(cards.at(page - 1).second);
+                QVERIFY2(closeColour(image.pixel(photoPoint.toPoint()), photo.pixel(0, 0), 30), qPrintable(prefix));
+            }
+        }
+
+        jobs[1].cardNumber = QStringLiteral("4100****56");
+        QVERIFY_THROWS_EXCEPTION(CardPdfError, (void)writeCardsPdf(jobs));
+        QVERIFY_THROWS_EXCEPTION(CardPdfError, (void)writeCardsPdf({}));
     }
 
     void layoutOutOfRangeIsRefused_data()
