@@ -180,6 +180,8 @@ QCoro::Task<void> BatchPrintController::prepare(qint64 memberId, int round)
         skip(memberId, QStringLiteral("لا يوجد كرت فعّال للعضو"));
         co_return;
     }
+    // Shown from now on, whatever becomes of the photo.
+    m_cards.update(memberId, [&card](BatchCard &c) { c.cardNumber = card->cardNumber; });
 
     Fetched photo;
     try {
@@ -216,7 +218,6 @@ QCoro::Task<void> BatchPrintController::prepare(qint64 memberId, int round)
     m_cards.update(memberId, [&](BatchCard &c) {
         c.printData = std::move(data);
         c.photo = std::move(photo.bytes);
-        c.cardNumber = card->cardNumber;
     });
     co_await render(memberId, round);
 }
@@ -381,7 +382,8 @@ QCoro::Task<void> BatchPrintController::printAll(QWindow *window)
         if (m_jobSender) {
             co_await m_jobSender(pdf, jobName, pageSizePt, std::move(readBack));
         } else {
-            co_await printCardWithDialog(pdf, jobName, pageSizePt, window, std::move(readBack));
+            co_await printCardWithDialog(pdf, jobName, pageSizePt, window, std::move(readBack),
+                                         QStringLiteral("طباعة الكروت"));
         }
         handedOver = *accepted;
     } catch (const std::exception &e) {

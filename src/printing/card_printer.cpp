@@ -102,7 +102,7 @@ void renderPdfToPrinter(const QByteArray &pdf, QPrinter &printer)
 }
 
 QCoro::Task<void> printCardWithDialog(QByteArray pdf, QString jobName, QSizeF pageSizePt, QWindow *window,
-                                      CardReadBack readBack)
+                                      CardReadBack readBack, QString title)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(jobName);
@@ -117,7 +117,7 @@ QCoro::Task<void> printCardWithDialog(QByteArray pdf, QString jobName, QSizeF pa
     const QPointer<QWindow> owner = window;
     QPointer<QPrintDialog> dialog = new QPrintDialog(&printer);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->setWindowTitle(QStringLiteral("طباعة البطاقة"));
+    dialog->setWindowTitle(title.isEmpty() ? QStringLiteral("طباعة البطاقة") : title);
     dialog->setLayoutDirection(Qt::RightToLeft);
     dialog->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     if (owner) {

@@ -41,5 +41,6 @@ void renderPdfToPrinter(const QByteArray &pdf, QPrinter &printer);
 // program's window; application-modal when none is given), and prints `pdf` when the admin
 // accepts, once `readBack` (if any) has passed at the chosen printer's resolution. Completes when
 // the dialog has closed and the job (if any) has been handed over.
+// `title` names the dialog ("طباعة البطاقة" for one card).
 QCoro::Task<void> printCardWithDialog(QByteArray pdf, QString jobName, QSizeF pageSizePt, QWindow *window,
-                                      CardReadBack readBack = {});
+                                      CardReadBack readBack = {}, QString title = {});

@@ -483,6 +483,18 @@ class StandIn:
             return status, json.loads(raw)
         return status, raw
 
+    def raw_request(self, method, path, body, content_type, token=None):
+        """A request with a body of its own kind (a multipart upload); returns (status, bytes)."""
+        headers = {"Content-Type": content_type}
+        if token:
+            headers["Authorization"] = "Bearer " + token
+        request = urllib.request.Request(self.root_url + path, data=body, method=method, headers=headers)
+        try:
+            with urllib.request.urlopen(request, context=self.context, timeout=60) as answer:
+                return answer.status, answer.read()
+        except urllib.error.HTTPError as error:
+            return error.code, error.read()
+
     def requests_seen(self):
         """{"METHOD /api/v1/path": count} since the start."""
         status, counts = self.request("GET", "/__control/requests")

@@ -10,6 +10,8 @@ import Tessel
 // The print list's members as one batch: preparing starts when the page opens, a row per member
 // shows his card ready (a small picture of it) or why it was skipped, and the whole batch prints
 // as one job or saves as one PDF. Everything shown comes from the page's own controller.
+// Keyboard: Tab reaches the rows, Up and Down move between them, Delete removes the row, Enter
+// prepares a skipped row again.
 Page {
     id: screen
     objectName: "batchPrintScreen"
@@ -223,6 +225,16 @@ Page {
                 spacing: 4
                 keyNavigationEnabled: true
                 activeFocusOnTab: true
+                currentIndex: 0
+                // Up and Down move the current row; the keyboard focus goes with it.
+                onActiveFocusChanged: {
+                    if (list.activeFocus && list.currentItem)
+                        list.currentItem.forceActiveFocus()
+                }
+                onCurrentItemChanged: {
+                    if (list.activeFocus && list.currentItem)
+                        list.currentItem.forceActiveFocus()
+                }
                 Accessible.role: Accessible.List
                 Accessible.name: "كروت الدفعة"
                 ScrollBar.vertical: ScrollBar { }
@@ -243,7 +255,18 @@ Page {
                     objectName: "batchRow" + index
                     width: ListView.view.width
                     implicitHeight: 96
+                    focusPolicy: Qt.StrongFocus
                     Accessible.name: accessibleName
+                    onClicked: list.currentIndex = row.index
+                    // Delete takes the row out, Enter tries a skipped one again.
+                    Keys.onDeletePressed: {
+                        if (!row.busy && !screen.controller.isBusy)
+                            screen.controller.removeAt(row.index)
+                    }
+                    Keys.onReturnPressed: {
+                        if (row.skipped && !screen.controller.isBusy)
+                            screen.controller.retryAt(row.index)
+                    }
                     background: Rectangle {
                         color: row.skipped ? "#FFF4F4" : (row.hovered ? Theme.hoveredRow : "white")
                         border.width: row.activeFocus ? 2 : 1
@@ -258,6 +281,15 @@ Page {
                         Item {
                             Layout.preferredWidth: 128
                             Layout.preferredHeight: 80
+                            // The card's edge, as on the preview's grey pane.
+                            Rectangle {
+                                anchors.centerIn: parent
+                                width: 130
+                                height: 82
+                                visible: row.ready
+                                color: "white"
+                                border.color: Theme.fieldBorder
+                            }
                             PictureItem {
                                 objectName: "batchCardPicture"
                                 anchors.centerIn: parent
@@ -265,6 +297,8 @@ Page {
                                 height: 80
                                 visible: row.ready
                                 image: row.picture
+                                Accessible.role: Accessible.Graphic
+                                Accessible.name: "كرت " + row.name
                             }
                             BusyIndicator {
                                 anchors.centerIn: parent
