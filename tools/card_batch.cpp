@@ -35,7 +35,7 @@ QString entryLabel(qsizetype position, const QJsonValue &printData)
 
 QJsonValue requireField(const QJsonObject &object, const QString &key, QJsonValue::Type type, const QString &label)
 {
-    const QJsonValue value = object.value(key);
+    QJsonValue value = object.value(key);
     if (value.isUndefined() || value.isNull())
         throw batchEntryError(label, QStringLiteral("الحقل \"%1\" مفقود").arg(key));
     if (value.type() != type) {
