@@ -2,11 +2,15 @@
 
 #include "app/service_registry.h"
 #include "controllers/auth_controller.h"
+#include "controllers/batch_print_controller.h"
 #include "controllers/card_controller.h"
 #include "controllers/card_print_preview_controller.h"
 #include "controllers/home_controller.h"
 #include "controllers/member_detail_controller.h"
 #include "controllers/member_search_controller.h"
+#include "controllers/print_list_controller.h"
+#include "controllers/print_settings_controller.h"
+#include "core/network/api_client.h"
 #include "controllers/serial_port_controller.h"
 #include "controllers/serial_port_list_model.h"
 #include "controllers/version_check_controller.h"
@@ -44,6 +48,11 @@ QVariantMap buildHome(ServiceRegistry &registry)
         if (search->selectedMember())
             detail->open(*search->selectedMember());
     });
+    // The members chosen for a batch print; the result rows show which are in it. It goes with
+    // the route, so a logout empties it.
+    auto *printList = registry.put<PrintListController>(std::make_unique<PrintListController>());
+    QObject::connect(printList, &PrintListController::membersChanged, search,
+                     [search, printList] { search->results()->setPrintListIds(printList->ids()); });
     // A replaced photo shows in the member's result row too, not only in his detail.
     QObject::connect(detail, &MemberDetailController::photoReplaced, search, &MemberSearchController::photoReplaced);
     // The admin's record is a plain value read when the screen is built: without a record the
@@ -66,6 +75,7 @@ QVariantMap buildHome(ServiceRegistry &registry)
         {QStringLiteral("home"), QVariant::fromValue(home)},
         {QStringLiteral("version"), QVariant::fromValue(version)},
         {QStringLiteral("detail"), QVariant::fromValue(detail)},
+        {QStringLiteral("printList"), QVariant::fromValue(printList)},
         {QStringLiteral("adminName"), adminName},
         {QStringLiteral("reader"), QVariant::fromValue(reader)},
         {QStringLiteral("readerPorts"), QVariant::fromValue(readerPorts)},
@@ -87,6 +97,18 @@ QVariantMap buildCardPrintPreview(ServiceRegistry &registry, const QVariantMap &
     return {{QStringLiteral("controller"), QVariant::fromValue(controller)}};
 }
 
+// The batch page's controller belongs to the page: made from the print list as it is when the
+// page opens, removed (and closed) when the page goes.
+QVariantMap buildBatchPrint(ServiceRegistry &registry, const QVariantMap &)
+{
+    registry.remove<BatchPrintController>();
+    auto *printList = registry.find<PrintListController>();
+    auto *controller = registry.put<BatchPrintController>(std::make_unique<BatchPrintController>(
+            printList ? printList->members() : QList<MemberModel>(), ApiClient::instance(),
+            *registry.put<PrintSettingsController>(), printList));
+    return {{QStringLiteral("controller"), QVariant::fromValue(controller)}};
+}
+
 } // namespace
 
 namespace AppRoutes {
@@ -99,6 +121,7 @@ const std::vector<RouteEntry> &routes()
         {QString::fromLatin1(PrintSettings), screen("card/PrintSettingsScreen.qml"), {}},
         {QString::fromLatin1(CardPrintPreview), screen("card/CardPrintPreviewScreen.qml"), {},
          buildCardPrintPreview},
+        {QString::fromLatin1(BatchPrint), screen("card/BatchPrintScreen.qml"), {}, buildBatchPrint},
     };
     return table;
 }

@@ -9,14 +9,16 @@
 
 #include <vector>
 
-// The named routes of the program, in order: login, home, print settings, and the print preview,
-// a full page over the home screen opened with a member's print data and card. Their names are
+// The named routes of the program, in order: login, home, print settings, the print preview (a
+// full page over the home screen opened with a member's print data and card), and the batch
+// print of the print list's members. Their names are
 // written here and nowhere else; QML reads them from the Routes singleton.
 namespace AppRoutes {
 inline constexpr auto Login = "/login";
 inline constexpr auto Home = "/home";
 inline constexpr auto PrintSettings = "/print-settings";
 inline constexpr auto CardPrintPreview = "/card-print-preview";
+inline constexpr auto BatchPrint = "/batch-print";
 
 const std::vector<RouteEntry> &routes();
 
@@ -35,6 +37,7 @@ class RouteNames : public QObject
     Q_PROPERTY(QString home READ home CONSTANT)
     Q_PROPERTY(QString printSettings READ printSettings CONSTANT)
     Q_PROPERTY(QString cardPrintPreview READ cardPrintPreview CONSTANT)
+    Q_PROPERTY(QString batchPrint READ batchPrint CONSTANT)
 
 public:
     using QObject::QObject;
@@ -43,4 +46,5 @@ public:
     [[nodiscard]] static QString home() { return QString::fromLatin1(AppRoutes::Home); }
     [[nodiscard]] static QString printSettings() { return QString::fromLatin1(AppRoutes::PrintSettings); }
     [[nodiscard]] static QString cardPrintPreview() { return QString::fromLatin1(AppRoutes::CardPrintPreview); }
+    [[nodiscard]] static QString batchPrint() { return QString::fromLatin1(AppRoutes::BatchPrint); }
 };

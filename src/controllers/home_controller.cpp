@@ -13,9 +13,9 @@ void HomeController::setSelectedIndex(int index)
 
 void HomeController::chooseDestination(int index)
 {
-    if (index == Settings) {
+    if (index == Settings || index == PrintList) {
         if (Navigator *navigator = Navigator::current())
-            navigator->push(QString::fromLatin1(AppRoutes::PrintSettings));
+            navigator->push(QString::fromLatin1(index == Settings ? AppRoutes::PrintSettings : AppRoutes::BatchPrint));
         return;
     }
     setSelectedIndex(index);

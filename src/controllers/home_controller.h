@@ -10,20 +10,22 @@ class HomeController : public Controller
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("registered by the home route")
-    /// Highlighted rail destination: 0 members, 1 settings (settings opens a page instead).
+    /// Highlighted rail destination: 0 members, 1 settings, 2 the print list (the last two open
+    /// a page instead).
     Q_PROPERTY(int selectedIndex READ selectedIndex WRITE setSelectedIndex NOTIFY selectedIndexChanged)
 
 public:
     // The rail's destinations.
-    enum Destination { Members = 0, Settings = 1 };
+    enum Destination { Members = 0, Settings = 1, PrintList = 2 };
     Q_ENUM(Destination)
 
     using Controller::Controller;
 
     [[nodiscard]] int selectedIndex() const { return m_selectedIndex; }
     Q_INVOKABLE void setSelectedIndex(int index);
-    // The admin chose a destination: the settings open on top of the home screen and the
-    // highlight stays on the members; the members destination is highlighted.
+    // The admin chose a destination: the settings and the print list's batch screen open on top
+    // of the home screen and the highlight stays on the members; the members destination is
+    // highlighted.
     Q_INVOKABLE void chooseDestination(int index);
 
 Q_SIGNALS:

@@ -31,6 +31,8 @@ QVariant MemberListModel::data(const QModelIndex &index, int role) const
         return m_selectedId == member.id();
     case AccessibleNameRole:
         return member.fullName() + QStringLiteral("، ") + subtitleFor(member);
+    case InPrintListRole:
+        return m_printListIds.contains(member.id());
     default:
         return {};
     }
@@ -41,6 +43,7 @@ QHash<int, QByteArray> MemberListModel::roleNames() const
     return {
         {DisplayNameRole, "displayName"}, {SubtitleRole, "subtitle"},   {InitialRole, "initial"},
         {ThumbnailRole, "thumbnail"},     {SelectedRole, "selected"},   {AccessibleNameRole, "accessibleName"},
+        {InPrintListRole, "inPrintList"},
     };
 }
 
@@ -110,4 +113,14 @@ QString MemberListModel::initialFor(const MemberModel &member)
         return {};
     // One whole character, also when it lies outside the basic plane.
     return first.left(first.at(0).isHighSurrogate() && first.size() > 1 ? 2 : 1);
+}
+
+void MemberListModel::setPrintListIds(QSet<qint64> ids)
+{
+    const QSet<qint64> before = std::exchange(m_printListIds, std::move(ids));
+    for (int row = 0; row < count(); ++row) {
+        const qint64 id = m_members.at(row).id();
+        if (before.contains(id) != m_printListIds.contains(id))
+            Q_EMIT dataChanged(index(row), index(row), {InPrintListRole});
+    }
 }

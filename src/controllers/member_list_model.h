@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QSet>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -36,6 +37,8 @@ public:
         SelectedRole,
         // What a screen reader says for the row: name and group line.
         AccessibleNameRole,
+        // The member is in the print list.
+        InPrintListRole,
     };
     Q_ENUM(Role)
 
@@ -54,6 +57,8 @@ public:
     bool setMembers(QList<MemberModel> members);
     // The selected member's id, or none.
     void setSelectedId(std::optional<qint64> id);
+    // The members now in the print list; rows whose mark changes are announced.
+    void setPrintListIds(QSet<qint64> ids);
     // The thumbnail addresses have changed (a new token, or none): every row's address and
     // initial are read again.
     void thumbnailsChanged();
@@ -72,4 +77,5 @@ private:
     ThumbnailAddress m_thumbnailAddress;
     QList<MemberModel> m_members;
     std::optional<qint64> m_selectedId;
+    QSet<qint64> m_printListIds;
 };

@@ -158,3 +158,32 @@ QString CardTexts::renewalLine(const std::optional<QString> &renewalDate)
         .arg(date.month(), 2, 10, QLatin1Char('0'))
         .arg(date.year());
 }
+
+std::optional<CardPrintItem> CardChoice::newestPrintableCard(const QList<CardPrintItem> &cards)
+{
+    std::optional<CardPrintItem> chosen;
+    for (const CardPrintItem &card : cards) {
+        if (card.status != QLatin1String("active") || card.frozen)
+            continue;
+        // ISO dates compare as text; no date sorts before any date.
+        if (!chosen || card.createDate.value_or(QString()) > chosen->createDate.value_or(QString()))
+            chosen = card;
+    }
+    return chosen;
+}
+
+QStringList CardChoice::firstNameSelection(const QString &sName)
+{
+    const QStringList parts = sName.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return parts.isEmpty() ? QStringList() : QStringList{parts.constLast()};
+}
+
+QString CardChoice::maskedForDisplay(const QString &cardNumber)
+{
+    const qsizetype length = cardNumber.size();
+    if (length <= 4)
+        return cardNumber;
+    if (length <= 6)
+        return cardNumber.left(2) + QString(length - 2, QLatin1Char('*'));
+    return cardNumber.left(4) + QString(length - 6, QLatin1Char('*')) + cardNumber.right(2);
+}

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -116,6 +117,23 @@ namespace CardTexts {
 [[nodiscard]] QString renewalLine(const std::optional<QString> &renewalDate);
 
 } // namespace CardTexts
+
+namespace CardChoice {
+
+// The card a batch prints for a member: his newest card that is active and not frozen (by
+// creation date; a card without one counts as the oldest, and of equal dates the one listed
+// first wins). None when he has no such card.
+[[nodiscard]] std::optional<CardPrintItem> newestPrintableCard(const QList<CardPrintItem> &cards);
+
+// The parts of the second name a print starts with: only its last word, since the first name and
+// the family name make the shortest name that still tells members apart.
+[[nodiscard]] QStringList firstNameSelection(const QString &sName);
+
+// A card number as the card list shows it: the first four and the last two digits, stars between
+// (a number of five or six shows its first two); four digits or fewer as they are.
+[[nodiscard]] QString maskedForDisplay(const QString &cardNumber);
+
+} // namespace CardChoice
 
 Q_DECLARE_METATYPE(GroupHierarchyItem)
 Q_DECLARE_METATYPE(CardPrintItem)

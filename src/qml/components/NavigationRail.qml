@@ -6,8 +6,9 @@ import QtQuick.Layouts
 import Tessel.Core
 import Tessel
 
-// The home screen's rail: who is logged in, the two destinations with their labels, and logout
-// at the bottom. It only reports choices; the screen hands them to its controllers.
+// The home screen's rail: who is logged in, the destinations with their labels (the print list
+// with how many members it holds, for an admin who may print), and logout at the bottom. It only
+// reports choices; the screen hands them to its controllers.
 Rectangle {
     id: rail
 
@@ -15,6 +16,9 @@ Rectangle {
     property int selectedIndex
     // Space kept free under the logout button (the status bar and the update badge lie there).
     property real bottomInset
+    // The print list's entry is shown (the admin may print cards), with its number of members.
+    property bool showPrintList
+    property int printListCount
 
     signal destinationChosen(int index)
     signal logoutRequested()
@@ -50,29 +54,33 @@ Rectangle {
         Item { Layout.preferredHeight: 20 }
 
         Repeater {
+            // `destination` is HomeController's Destination.
             model: [
-                { label: "الأعضاء", icon: "people" },
-                { label: "الإعدادات", icon: "settings" }
-            ]
+                { label: "الأعضاء", icon: "people", destination: 0 },
+                { label: "الإعدادات", icon: "settings", destination: 1 },
+                { label: "قائمة الطباعة", icon: "print", destination: 2 }
+            ].filter(entry => entry.destination !== 2 || rail.showPrintList)
 
             delegate: ItemDelegate {
                 id: destination
 
-                required property int index
                 required property var modelData
-                readonly property bool selected: rail.selectedIndex === destination.index
+                readonly property int target: modelData.destination
+                readonly property bool selected: rail.selectedIndex === destination.target
+                readonly property bool isPrintList: destination.target === 2
 
-                objectName: "railDestination" + destination.index
+                objectName: "railDestination" + destination.target
                 Layout.fillWidth: true
                 Layout.preferredHeight: 64
                 padding: 0
                 // Delegates take no focus by default; the rail's destinations are Tab stops.
                 focusPolicy: Qt.StrongFocus
                 text: modelData.label
+                Accessible.name: destination.isPrintList ? text + " (" + rail.printListCount + ")" : text
                 Accessible.onPressAction: destination.clicked()
                 Accessible.selectable: true
                 Accessible.selected: selected
-                onClicked: rail.destinationChosen(destination.index)
+                onClicked: rail.destinationChosen(destination.target)
 
                 background: Rectangle {
                     color: "transparent"
@@ -97,11 +105,37 @@ Rectangle {
                             name: destination.modelData.icon
                             color: destination.selected ? Theme.primaryDark : Theme.mutedIcon
                         }
+
+                        // How many members the print list holds.
+                        Rectangle {
+                            objectName: "printListBadge"
+                            visible: destination.isPrintList && rail.printListCount > 0
+                            anchors.top: parent.top
+                            anchors.topMargin: -4
+                            anchors.right: parent.right
+                            anchors.rightMargin: -2
+                            implicitWidth: Math.max(20, badgeText.implicitWidth + 8)
+                            implicitHeight: 20
+                            radius: 10
+                            color: Theme.red
+
+                            Label {
+                                id: badgeText
+                                objectName: "printListBadgeText"
+                                anchors.centerIn: parent
+                                text: rail.printListCount
+                                color: "white"
+                                font.pixelSize: 11
+                                font.bold: true
+                            }
+                        }
                     }
 
                     Label {
                         Layout.alignment: Qt.AlignHCenter
+                        Layout.maximumWidth: rail.width - 4
                         text: destination.text
+                        elide: Text.ElideRight
                         font.pixelSize: 12
                         font.bold: destination.selected
                         color: destination.selected ? Theme.primaryDark : Theme.mutedIcon

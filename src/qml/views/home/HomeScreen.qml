@@ -19,6 +19,8 @@ Page {
     required property HomeController home
     required property VersionCheckController version
     required property MemberDetailController detail
+    // The members chosen for a batch print.
+    required property PrintListController printList
     // "Admin" when the login brought no admin record.
     required property string adminName
     // The desk's card reader and its ports: null when no reader port has been chosen yet.
@@ -38,6 +40,8 @@ Page {
             userName: screen.adminName
             selectedIndex: screen.home.selectedIndex
             bottomInset: screen.coveredBottom
+            showPrintList: CardController.canPrintCard
+            printListCount: screen.printList.count
             onDestinationChosen: index => screen.home.chooseDestination(index)
             onLogoutRequested: AuthController.logoutAsync()
         }
@@ -51,6 +55,7 @@ Page {
             Layout.fillHeight: true
             focus: true
             search: screen.search
+            printList: CardController.canPrintCard ? screen.printList : null
             reader: screen.reader
             readerPorts: screen.readerPorts
             bottomInset: screen.coveredBottom

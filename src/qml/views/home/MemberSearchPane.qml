@@ -13,6 +13,8 @@ FocusScope {
     id: pane
 
     required property MemberSearchController search
+    // The print list, for an admin who may print cards; null hides its controls.
+    property PrintListController printList
     // The desk's card reader and its ports; null when no reader port has been chosen yet.
     property SerialPortController reader
     property SerialPortListModel readerPorts
@@ -177,6 +179,29 @@ FocusScope {
             }
         }
 
+        // Every shown result into the print list at once.
+        Button {
+            id: addAllButton
+            objectName: "addAllToPrintListButton"
+            visible: pane.printList !== null && list.visible && list.count > 0
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.topMargin: -4
+            flat: true
+            padding: 6
+            focusPolicy: Qt.StrongFocus
+            text: "إضافة الكل إلى قائمة الطباعة"
+            icon.source: "qrc:/qt/qml/Tessel/assets/icons/print.svg"
+            icon.width: 18
+            icon.height: 18
+            font.pixelSize: 12
+            font.capitalization: Font.MixedCase
+            Accessible.name: text
+            Accessible.onPressAction: addAllButton.clicked()
+            onClicked: pane.printList.addAllFrom(pane.search.results)
+        }
+
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -262,6 +287,8 @@ FocusScope {
                     width: ListView.view.width
                     // The list is one stop of the Tab chain: its current row.
                     activeFocusOnTab: row.index === row.ListView.view.currentIndex
+                    showPrintListControl: pane.printList !== null
+                    onPrintListToggled: pane.printList.toggleAt(pane.search.results, row.index)
                     onClicked: {
                         list.currentIndex = row.index
                         pane.search.selectMemberAt(row.index)
