@@ -73,14 +73,8 @@ CardPdfJob makeJob(const CardChoices &choices, const CardPrintDataModel &model, 
     request.showCategory = choices.showCategory;
     request.showMembership = choices.showMembership;
     request.showPower = choices.showPower;
-    if (choices.names) {
-        request.selectedNames = *choices.names;
-    } else {
-        // As the print preview starts: only the last word of the second name.
-        const QStringList parts = model.sName.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (!parts.isEmpty())
-            request.selectedNames = {parts.constLast()};
-    }
+    // Unless chosen, as the print preview and the batch screen start.
+    request.selectedNames = choices.names ? *choices.names : CardChoice::firstNameSelection(model.sName);
     return makeCardPdfJob(request, choices.settings, choices.language, choices.boldFont, choices.mediumFont);
 }
 
