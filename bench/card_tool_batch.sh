@@ -6,8 +6,9 @@
 # and its time per card; asserts nothing. Run by hand:
 #   bash bench/card_tool_batch.sh [TOOL] [CARDS]      (TOOL: build/tools/tesseladmin-card)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-tool=$(realpath "${1:-build/tools/tesseladmin-card}")
+# A tool named on the command line is found from where the script was started; the default from
+# the repository.
+tool=$(realpath "${1:-$(dirname "$0")/../build/tools/tesseladmin-card}")
 cards=${2:-200}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
