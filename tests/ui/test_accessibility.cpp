@@ -119,21 +119,24 @@ private Q_SLOTS:
         QVERIFY(!search->hasSelectedMember());
 
         // Tab follows the reading order: the field, its clear button, the search button, the
-        // results; then the update badge at the bottom, and round again through the rail.
+        // print list's "add all", the results; then the update badge at the bottom, and round
+        // again through the rail.
         QStringList order;
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 10; ++i) {
             m_app.pressKey(Qt::Key_Tab);
             order << nameOfFocus(window);
         }
         const QString firstRow =
             search->results()->data(search->results()->index(0), MemberListModel::AccessibleNameRole).toString();
         const QString badge = QStringLiteral("تحديث متاح: ") + QStringLiteral("\u202A9.9.9\u202C");
-        QCOMPARE(order, QStringList({QStringLiteral("مسح البحث"), QStringLiteral("بحث"), firstRow, badge,
+        QCOMPARE(order, QStringList({QStringLiteral("مسح البحث"), QStringLiteral("بحث"),
+                                     QStringLiteral("إضافة الكل إلى قائمة الطباعة"), firstRow, badge,
                                      QStringLiteral("الأعضاء"), QStringLiteral("الإعدادات"),
-                                     QStringLiteral("تسجيل الخروج"), QStringLiteral("بحث...")}));
+                                     QStringLiteral("قائمة الطباعة (0)"), QStringLiteral("تسجيل الخروج"),
+                                     QStringLiteral("بحث...")}));
 
         // In the results, Down moves to the next member and Enter opens him.
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 6; ++i)
             m_app.pressKey(Qt::Key_Tab, Qt::ShiftModifier);
         QTRY_COMPARE(nameOfFocus(window), firstRow);
         m_app.pressKey(Qt::Key_Down);
@@ -149,9 +152,9 @@ private Q_SLOTS:
         QTRY_COMPARE(search->selectedMember()->id(), search->members().at(1).id());
         m_app.saveScreenshot(QStringLiteral("keyboard-results"));
 
-        // Shift+Tab back to the clear button; Enter presses it.
-        m_app.pressKey(Qt::Key_Tab, Qt::ShiftModifier);
-        m_app.pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+        // Shift+Tab back past "add all" and the search button to the clear button; Enter presses it.
+        for (int i = 0; i < 3; ++i)
+            m_app.pressKey(Qt::Key_Tab, Qt::ShiftModifier);
         QCOMPARE(nameOfFocus(window), QStringLiteral("مسح البحث"));
         m_app.pressKey(Qt::Key_Return);
         QTRY_COMPARE(search->members().size(), 0);

@@ -77,7 +77,6 @@ ItemDelegate {
         }
 
         ToolButton {
-            id: printListControl
             objectName: "printListToggle"
             visible: row.showPrintListControl
             Layout.alignment: Qt.AlignVCenter
@@ -94,7 +93,7 @@ ItemDelegate {
             // The row is one Tab stop; its control is reached by the mouse or the Insert key.
             focusPolicy: Qt.NoFocus
             Accessible.name: text
-            Accessible.onPressAction: printListControl.clicked()
+            Accessible.onPressAction: row.printListToggled()
             ToolTip.visible: hovered
             ToolTip.delay: 400
             ToolTip.text: text

@@ -59,7 +59,7 @@ Rectangle {
                 { label: "الأعضاء", icon: "people", destination: 0 },
                 { label: "الإعدادات", icon: "settings", destination: 1 },
                 { label: "قائمة الطباعة", icon: "print", destination: 2 }
-            ].filter(entry => entry.destination !== 2 || rail.showPrintList)
+            ]
 
             delegate: ItemDelegate {
                 id: destination
@@ -70,6 +70,7 @@ Rectangle {
                 readonly property bool isPrintList: destination.target === 2
 
                 objectName: "railDestination" + destination.target
+                visible: !destination.isPrintList || rail.showPrintList
                 Layout.fillWidth: true
                 Layout.preferredHeight: 64
                 padding: 0
@@ -114,13 +115,12 @@ Rectangle {
                             anchors.topMargin: -4
                             anchors.right: parent.right
                             anchors.rightMargin: -2
-                            implicitWidth: Math.max(20, badgeText.implicitWidth + 8)
+                            implicitWidth: Math.max(20, String(rail.printListCount).length * 7 + 8)
                             implicitHeight: 20
                             radius: 10
                             color: Theme.red
 
                             Label {
-                                id: badgeText
                                 objectName: "printListBadgeText"
                                 anchors.centerIn: parent
                                 text: rail.printListCount

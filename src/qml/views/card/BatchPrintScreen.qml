@@ -56,6 +56,17 @@ Page {
 
             Item { Layout.fillWidth: true }
 
+            // A print or a save under way: every card is written again and, for a print, read
+            // back at the chosen printer's resolution first.
+            BusyIndicator {
+                objectName: "batchBusy"
+                Layout.preferredWidth: 36
+                Layout.preferredHeight: 36
+                running: screen.controller.isBusy
+                visible: running
+                Accessible.name: "جارٍ تجهيز الكروت للطباعة"
+            }
+
             Button {
                 id: saveButton
                 objectName: "batchSavePdfButton"
@@ -347,7 +358,6 @@ Page {
                         }
 
                         Button {
-                            id: retryButton
                             objectName: "batchRetryButton"
                             visible: row.skipped
                             enabled: !screen.controller.isBusy
@@ -355,11 +365,10 @@ Page {
                             text: "إعادة المحاولة"
                             icon.source: screen.iconPath + "restart_alt.svg"
                             Accessible.name: "إعادة المحاولة: " + row.name
-                            Accessible.onPressAction: retryButton.clicked()
+                            Accessible.onPressAction: screen.controller.retryAt(row.index)
                             onClicked: screen.controller.retryAt(row.index)
                         }
                         Button {
-                            id: removeButton
                             objectName: "batchRemoveButton"
                             visible: !row.busy
                             enabled: !screen.controller.isBusy
@@ -367,7 +376,7 @@ Page {
                             text: "إزالة"
                             icon.source: screen.iconPath + "delete.svg"
                             Accessible.name: "إزالة من قائمة الطباعة: " + row.name
-                            Accessible.onPressAction: removeButton.clicked()
+                            Accessible.onPressAction: screen.controller.removeAt(row.index)
                             onClicked: screen.controller.removeAt(row.index)
                         }
                     }
