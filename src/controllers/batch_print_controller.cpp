@@ -312,6 +312,16 @@ void BatchPrintController::removeAt(int row)
     announceProgress();
 }
 
+void BatchPrintController::clearAll()
+{
+    if (m_busy)
+        return;
+    m_cards.removeWhere([](const BatchCard &) { return true; });
+    if (m_printList)
+        m_printList->clear();
+    announceProgress();
+}
+
 void BatchPrintController::retryAt(int row)
 {
     if (row < 0 || row >= m_cards.count() || m_cards.cards().at(row).state != BatchCard::State::Skipped)
@@ -401,7 +411,7 @@ QCoro::Task<void> BatchPrintController::printAll(QWindow *window)
         m_printList->removeAll(printed);
     announceProgress();
     ToastCenter::instance().success(QStringLiteral("تمت الطباعة"),
-                                    QStringLiteral("أُرسل %1 كرت إلى الطابعة").arg(printed.size()));
+                                    QStringLiteral("أُرسلت الكروت إلى الطابعة: %1").arg(printed.size()));
 }
 
 QCoro::QmlTask BatchPrintController::printAllAsync(QWindow *window)

@@ -95,6 +95,8 @@ public:
     Q_INVOKABLE void removeAt(int row);
     // A skipped row is prepared again from the start.
     Q_INVOKABLE void retryAt(int row);
+    // Every row leaves the batch, and the print list is emptied.
+    Q_INVOKABLE void clearAll();
 
     // Every ready card as one job of one page per card, through the print dialog; once the job is
     // handed over only the skipped members stay, in the batch and in the print list.

@@ -399,6 +399,12 @@ void TestBatchPrint::printingSendsOneJobAndKeepsTheSkipped()
     QCOMPARE(list.count(), skipped - 1);
     for (int row = 0; row < batch->cards()->count(); ++row)
         QVERIFY(batch->cards()->data(batch->cards()->index(row), BatchCardListModel::SkippedRole).toBool());
+
+    // Emptied: nothing left in the batch or the list.
+    batch->clearAll();
+    QCOMPARE(batch->total(), 0);
+    QCOMPARE(list.count(), 0);
+    QVERIFY(!batch->isPreparing());
 }
 
 void TestBatchPrint::closedDialogKeepsEveryRow()

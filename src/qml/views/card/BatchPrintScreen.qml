@@ -68,6 +68,18 @@ Page {
             }
 
             Button {
+                id: clearButton
+                objectName: "batchClearButton"
+                enabled: !screen.controller.isBusy && screen.controller.total > 0
+                text: "إفراغ القائمة"
+                icon.source: screen.iconPath + "delete.svg"
+                flat: true
+                Accessible.name: "إفراغ قائمة الطباعة"
+                Accessible.onPressAction: clearButton.clicked()
+                onClicked: screen.controller.clearAll()
+            }
+
+            Button {
                 id: saveButton
                 objectName: "batchSavePdfButton"
                 enabled: screen.canSend
@@ -100,6 +112,8 @@ Page {
         // The choices for every card of the batch.
         ScrollView {
             objectName: "batchOptions"
+            // The choices stay as they are while the batch is being printed or saved.
+            enabled: !screen.controller.isBusy
             Layout.preferredWidth: 320
             Layout.fillHeight: true
             contentWidth: availableWidth
