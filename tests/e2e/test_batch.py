@@ -127,7 +127,7 @@ class BatchRoad(unittest.TestCase):
         app.screenshot("print-list-in-the-rail")
 
         # A slow server, so that the page is seen preparing.
-        app.server.request("POST", "/__control/latency", body={"ms": 400, "path": "/api/v1/users"})
+        app.server.request("POST", "/__control/latency", body={"ms": 400})
         app.click(self.print_list_entry(app, LISTED))
         app.wait_for(role="label", name_prefix="تجهيز الكروت: ", what="the progress line")
         app.screenshot("batch-preparing")
