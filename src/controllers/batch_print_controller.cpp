@@ -62,7 +62,7 @@ struct Fetched
 
 } // namespace
 
-BatchPrintController::BatchPrintController(QList<MemberModel> members, ApiClient &api,
+BatchPrintController::BatchPrintController(const QList<MemberModel> &members, ApiClient &api,
                                            PrintSettingsController &settings, PrintListController *printList,
                                            QObject *parent)
     : Controller(parent)

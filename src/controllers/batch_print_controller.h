@@ -62,7 +62,7 @@ public:
     static constexpr int kPrepareReadBackDpi = 300;
     static constexpr std::chrono::milliseconds kPhotoReceiveTimeout{30000};
 
-    BatchPrintController(QList<MemberModel> members, ApiClient &api, PrintSettingsController &settings,
+    BatchPrintController(const QList<MemberModel> &members, ApiClient &api, PrintSettingsController &settings,
                          PrintListController *printList, QObject *parent = nullptr);
     ~BatchPrintController() override;
 
