@@ -12,8 +12,7 @@
 #include "core/storage/settings_store.h"
 #include "printing/barcode_check.h"
 #include "printing/card_print_job.h"
-#include "support/devserver_process.h"
-#include "support/memory_store.h"
+#include "support/stand_in_client.h"
 
 #include <QBuffer>
 #include <QPdfDocument>
@@ -80,7 +79,7 @@ QCoro::Task<void> sendToPrinter(bool accept, QList<SentJob> *sent, QByteArray pd
 
 } // namespace
 
-class TestBatchPrint : public QObject
+class TestBatchPrint : public QObject, private StandInClient
 {
     Q_OBJECT
 
@@ -110,10 +109,7 @@ private:
     QString printableNumber(qint64 memberId);
 
     QTemporaryDir m_dir;
-    DevServerProcess m_server;
     QString m_accessToken;
-    std::shared_ptr<MemoryStore> m_store;
-    std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<PrintSettingsController> m_settings;
     std::shared_ptr<InFlight> m_inFlight;
 };
@@ -134,12 +130,7 @@ void TestBatchPrint::init()
     SettingsStore::useFile(m_dir.filePath(QStringLiteral("settings.ini")));
     m_settings = std::make_unique<PrintSettingsController>();
     m_settings->onInit();
-    m_store = std::make_shared<MemoryStore>();
-    m_store->values.insert(QStringLiteral("access_token"), m_accessToken);
-    m_api = std::make_unique<ApiClient>(m_store);
-    ServerConfig config;
-    config.apiBaseUrl = m_server.baseUrl();
-    QCoro::waitFor(m_api->init(config));
+    newClient(m_accessToken);
     m_inFlight = std::make_shared<InFlight>();
     m_api->client().addInterceptor(m_inFlight);
 }

@@ -9,10 +9,9 @@
 #include "printing/asset_path.h"
 #include "printing/barcode_check.h"
 #include "printing/card_print_job.h"
-#include "support/devserver_process.h"
 #include "support/http_fixture.h"
-#include "support/memory_store.h"
 #include "support/request_spy.h"
+#include "support/stand_in_client.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -160,7 +159,7 @@ QImage look(const QByteArray &pdf)
 
 } // namespace
 
-class TestCardPrintPreview : public QObject
+class TestCardPrintPreview : public QObject, private StandInClient
 {
     Q_OBJECT
 
@@ -208,10 +207,7 @@ private:
     std::unique_ptr<CardPrintPreviewController> loadedPreview(const QString &cardNumber = QStringLiteral("4100123456"));
 
     QTemporaryDir m_dir;
-    DevServerProcess m_server;
     QString m_accessToken;
-    std::shared_ptr<MemoryStore> m_store;
-    std::unique_ptr<ApiClient> m_api;
     std::shared_ptr<RequestSpy> m_spy;
     std::unique_ptr<PrintSettingsController> m_settings;
 };
@@ -231,12 +227,7 @@ void TestCardPrintPreview::init()
     SettingsStore::useFile(m_dir.filePath(QStringLiteral("settings.ini")));
     m_settings = std::make_unique<PrintSettingsController>();
     m_settings->onInit();
-    m_store = std::make_shared<MemoryStore>();
-    m_store->values.insert(QStringLiteral("access_token"), m_accessToken);
-    m_api = std::make_unique<ApiClient>(m_store);
-    ServerConfig config;
-    config.apiBaseUrl = m_server.baseUrl();
-    QCoro::waitFor(m_api->init(config));
+    newClient(m_accessToken);
     m_spy = std::make_shared<RequestSpy>();
     m_api->client().addInterceptor(m_spy);
 }
@@ -720,9 +711,7 @@ void TestCardPrintPreview::photoThatIsNoWholeJpegOrPng()
         return FixtureReply::text(200, answer, "image/jpeg");
     });
     ApiClient api(m_store);
-    ServerConfig config;
-    config.apiBaseUrl = server.baseUrl();
-    QCoro::waitFor(api.init(config));
+    connectClient(api, server.baseUrl());
     CardPrintDataModel data;
     data.userId = 1;
     data.fName = QStringLiteral("Zafir");

@@ -3,9 +3,8 @@
 #include "controllers/member_detail_controller.h"
 #include "core/network/api_client.h"
 #include "core/widgets/pick_image.h"
-#include "support/devserver_process.h"
 #include "support/member_lookup.h"
-#include "support/memory_store.h"
+#include "support/stand_in_client.h"
 #include "support/toasts_asked.h"
 
 #include <QCoroTask>
@@ -84,7 +83,7 @@ QImage solid(const QColor &colour, int side)
 } // namespace
 
 // The member detail screen's controller against the real server stand-in over HTTP.
-class TestMemberDetail : public QObject
+class TestMemberDetail : public QObject, private StandInClient
 {
     Q_OBJECT
 
@@ -116,11 +115,8 @@ private:
     MemberModel searchRecord(const QString &query);
     QImage fetchImage(const QUrl &url);
 
-    DevServerProcess m_server;
     QString m_adminToken;
     QString m_clerkToken;
-    std::shared_ptr<MemoryStore> m_store;
-    std::unique_ptr<ApiClient> m_api;
     std::shared_ptr<UploadSpy> m_uploads;
     std::shared_ptr<InFlight> m_inFlight;
     std::unique_ptr<CardController> m_cards;
@@ -137,12 +133,7 @@ void TestMemberDetail::initTestCase()
 void TestMemberDetail::init()
 {
     m_server.reset();
-    m_store = std::make_shared<MemoryStore>();
-    m_store->values.insert(QStringLiteral("access_token"), m_adminToken);
-    m_api = std::make_unique<ApiClient>(m_store);
-    ServerConfig config;
-    config.apiBaseUrl = m_server.baseUrl();
-    QCoro::waitFor(m_api->init(config));
+    newClient(m_adminToken);
     m_uploads = std::make_shared<UploadSpy>();
     m_api->client().addInterceptor(m_uploads);
     m_inFlight = std::make_shared<InFlight>();

@@ -1,8 +1,8 @@
 #include "app/member_thumbnail_provider.h"
 #include "core/network/api_client.h"
-#include "support/devserver_process.h"
 #include "support/http_fixture.h"
 #include "support/memory_store.h"
+#include "support/stand_in_client.h"
 
 #include <QBuffer>
 #include <QCoroTask>
@@ -68,7 +68,7 @@ private:
 } // namespace
 
 // The round member thumbnails against the server stand-in over HTTPS with its own certificate.
-class TestMemberThumbnails : public QObject
+class TestMemberThumbnails : public QObject, private StandInClient
 {
     Q_OBJECT
 
@@ -87,8 +87,6 @@ private Q_SLOTS:
     void onlyWholeJpegAndPngAreDrawn();
 
 private:
-    DevServerProcess m_server;
-    std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<MemberThumbnailProvider> m_provider;
     QString m_token;
 };
@@ -99,11 +97,7 @@ void TestMemberThumbnails::initTestCase()
     options.https = true;
     QVERIFY(m_server.start(options));
     m_token = m_server.loginTokens().first;
-    m_api = std::make_unique<ApiClient>(std::make_shared<MemoryStore>());
-    ServerConfig config;
-    config.apiBaseUrl = m_server.baseUrl();
-    config.caCertificateFile = m_server.caCertificateFile();
-    QCoro::waitFor(m_api->init(config));
+    newClient();
     m_provider = std::make_unique<MemberThumbnailProvider>(*m_api);
 }
 
@@ -183,9 +177,7 @@ void TestMemberThumbnails::tokenWithSpecialCharactersTravelsIntact()
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
     ApiClient api(std::make_shared<MemoryStore>());
-    ServerConfig config;
-    config.apiBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(server.serverPort()));
-    QCoro::waitFor(api.init(config));
+    connectClient(api, QUrl(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(server.serverPort())));
     MemberThumbnailProvider provider(api);
     std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(imageId(address), QSize(40, 40)));
     QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 10000);
@@ -205,9 +197,7 @@ void TestMemberThumbnails::redirectToAnotherOriginIsNotFollowed()
     Redirector server(QUrl(QStringLiteral("http://127.0.0.1:%1/photo.jpg").arg(elsewhere.serverPort())));
     QVERIFY(server.listen(QHostAddress::LocalHost));
     ApiClient api(std::make_shared<MemoryStore>());
-    ServerConfig config;
-    config.apiBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(server.serverPort()));
-    QCoro::waitFor(api.init(config));
+    connectClient(api, QUrl(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(server.serverPort())));
     MemberThumbnailProvider provider(api);
 
     const Loaded loaded = load(provider, MemberThumbnailProvider::address(1, m_token));
@@ -272,9 +262,7 @@ void TestMemberThumbnails::onlyWholeJpegAndPngAreDrawn()
         return FixtureReply::text(200, answer, "image/jpeg");
     });
     ApiClient api(std::make_shared<MemoryStore>());
-    ServerConfig config;
-    config.apiBaseUrl = server.baseUrl();
-    QCoro::waitFor(api.init(config));
+    connectClient(api, server.baseUrl());
     MemberThumbnailProvider provider(api);
 
     const Loaded loaded = load(provider, MemberThumbnailProvider::address(9, QStringLiteral("token")), QSize(40, 40));
