@@ -1,5 +1,6 @@
 // Member photos, thumbnails and uploads, against the real server.
 #include "devserver_http.h"
+#include "support/image_bytes.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -19,15 +20,6 @@ QImage decode(const QByteArray &bytes, bool autoTransform)
     QImageReader reader(&buffer);
     reader.setAutoTransform(autoTransform);
     return reader.read();
-}
-
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
 }
 
 // The demo portraits have a dark band along their top edge.

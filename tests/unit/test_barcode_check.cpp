@@ -6,8 +6,8 @@
 #include "printing/barcode_check.h"
 #include "printing/card_pdf_error.h"
 #include "printing/card_print_job.h"
+#include "support/image_bytes.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -23,11 +23,7 @@ QByteArray jpegPhoto()
 {
     QImage photo(120, 140, QImage::Format_RGB32);
     photo.fill(QColor(30, 110, 160));
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    photo.save(&buffer, "JPEG");
-    return jpeg;
+    return encoded(photo, "JPEG");
 }
 
 QString zbarimg(const QImage &image, const QTemporaryDir &dir)

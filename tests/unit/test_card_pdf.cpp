@@ -9,6 +9,7 @@
 #include "printing/card_font.h"
 #include "printing/card_pdf_error.h"
 #include "printing/card_pdf_writer.h"
+#include "support/image_bytes.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -459,10 +460,7 @@ private Q_SLOTS:
 
     void otherImageTypesAreDrawnToo()
     {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        quarters(200, 300).save(&buffer, "PNG");
+        const QByteArray png = encoded(quarters(200, 300), "PNG");
         const QImage page = render(save(generate("", sampleData(png), false)), 100);
         const PrintSettings s;
         const QPointF topLeftQuarter(((s.widthCm - s.photoRightCm - s.photoWidthCm) + 0.3) * 100 / 2.54,
@@ -556,11 +554,7 @@ private Q_SLOTS:
         const auto pngOf = [](QRgb colour) {
             QImage image(120, 160, QImage::Format_RGB32);
             image.fill(colour);
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
-            return png;
+            return encoded(image, "PNG");
         };
         const PrintSettings settings;
         const auto fontAt = [](const QString &asset) { return CardFont::load(resolveAssetPath(asset)); };

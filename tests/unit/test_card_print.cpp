@@ -3,8 +3,8 @@
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
 #include "printing/card_printer.h"
+#include "support/image_bytes.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QApplication>
@@ -61,10 +61,7 @@ class TestCardPrint : public QObject
         controller.onInit();
         QImage photo(100, 120, QImage::Format_RGB32);
         photo.fill(Qt::darkCyan);
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        photo.save(&buffer, "JPEG");
+        const QByteArray jpeg = encoded(photo, "JPEG");
         CardPrintData data;
         data.fName = QStringLiteral("Zafir");
         data.renewalDate = QStringLiteral("2026-05-31");
@@ -135,10 +132,7 @@ private Q_SLOTS:
 
         QImage photo(100, 120, QImage::Format_RGB32);
         photo.fill(Qt::darkCyan);
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        photo.save(&buffer, "JPEG");
+        const QByteArray jpeg = encoded(photo, "JPEG");
         CardPrintData data;
         data.fName = QStringLiteral("Zafir");
         data.photoBytes = jpeg;

@@ -10,10 +10,10 @@
 #include "printing/barcode_check.h"
 #include "printing/card_print_job.h"
 #include "support/http_fixture.h"
+#include "support/image_bytes.h"
 #include "support/request_spy.h"
 #include "support/stand_in_client.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
@@ -120,15 +120,6 @@ QImage portrait(int width, int height)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, qRgb((x * 255) / width, (y * 255) / height, ((x ^ y) & 0x3F) + 96));
     return image;
-}
-
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
 }
 
 // A printer of `dpi` dots per inch in place of the print dialog: the card's read-back runs at its

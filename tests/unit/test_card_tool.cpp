@@ -1,7 +1,8 @@
 // tesseladmin-card as a process: a good run writes a card that scans, and a batch run a page per
 // card in list order; every kind of bad input ends with a message on standard error (naming the
 // list's entry in a batch), a non-zero exit and no output file (an existing one is left untouched).
-#include <QBuffer>
+#include "support/image_bytes.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -78,11 +79,7 @@ private:
     {
         QImage image(120, 160, QImage::Format_RGB32);
         image.fill(QColor(40, 90, 160));
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPEG");
-        return file("photo.jpg", jpeg);
+        return file("photo.jpg", encoded(image, "JPEG"));
     }
 
     // A photo of its own colour, so that no two cards of a batch share one.

@@ -1,10 +1,10 @@
 #include "app/member_thumbnail_provider.h"
 #include "core/network/api_client.h"
 #include "support/http_fixture.h"
+#include "support/image_bytes.h"
 #include "support/memory_store.h"
 #include "support/stand_in_client.h"
 
-#include <QBuffer>
 #include <QCoroTask>
 #include <QGuiApplication>
 #include <QQuickTextureFactory>
@@ -235,18 +235,11 @@ void TestMemberThumbnails::onlyWholeJpegAndPngAreDrawn_data()
     for (int y = 0; y < photo.height(); ++y)
         for (int x = 0; x < photo.width(); ++x)
             photo.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
-    const auto encoded = [&photo](const char *format) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        photo.save(&buffer, format);
-        return bytes;
-    };
-    const QByteArray jpeg = encoded("jpeg");
+    const QByteArray jpeg = encoded(photo, "jpeg");
     QTest::newRow("JPEG") << jpeg << true;
-    QTest::newRow("PNG") << encoded("png") << true;
+    QTest::newRow("PNG") << encoded(photo, "png") << true;
     // Read by some Qt image plugin, yet no photo the server should hold.
-    QTest::newRow("BMP") << encoded("bmp") << false;
+    QTest::newRow("BMP") << encoded(photo, "bmp") << false;
     QTest::newRow("SVG") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"40\"><rect width=\"30\" height=\"40\"/></svg>")
                          << false;
     // Its data stops half way; the end marker put back makes Qt draw it with a grey half.
