@@ -4,6 +4,7 @@
 #include "app/toast_center.h"
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
+#include "support/toasts_asked.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,21 +46,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-struct Toast
-{
-    QString title;
-    QString message;
-    ToastCenter::Kind kind;
-};
-
-QList<Toast> toasts(const QSignalSpy &spy)
-{
-    QList<Toast> list;
-    for (const QList<QVariant> &arguments : spy)
-        list.append({arguments[0].toString(), arguments[1].toString(), arguments[2].value<ToastCenter::Kind>()});
-    return list;
 }
 
 } // namespace
@@ -212,8 +198,8 @@ private Q_SLOTS:
         QSignalSpy toastSpy(&ToastCenter::instance(), &ToastCenter::toastRequested);
         const QString path = m_dir.filePath("shared layout.json");
         QVERIFY(desk1.exportLayout(QUrl::fromLocalFile(path)));
-        QCOMPARE(toasts(toastSpy).size(), 1);
-        QCOMPARE(toasts(toastSpy)[0].kind, ToastCenter::Kind::Success);
+        QCOMPARE(toastsOf(toastSpy).size(), 1);
+        QCOMPARE(toastsOf(toastSpy)[0].kind, ToastCenter::Kind::Success);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());
@@ -231,7 +217,7 @@ private Q_SLOTS:
         QCOMPARE(desk2.previewLanguage(), QStringLiteral("ar"));
         QCOMPARE(storedObject(), customJson);
         QCOMPARE(stored(), QString::fromUtf8(custom.toJsonText()));
-        QCOMPARE(toasts(toastSpy).last().kind, ToastCenter::Kind::Success);
+        QCOMPARE(toastsOf(toastSpy).last().kind, ToastCenter::Kind::Success);
 
         // The import is one step of this visit.
         QVERIFY(desk2.canUndo());
@@ -285,7 +271,7 @@ private Q_SLOTS:
         QCOMPARE(stored(), storedBefore);
         QCOMPARE(changed.size(), 0);
         QCOMPARE(language.size(), 0);
-        const QList<Toast> shown = toasts(toastSpy);
+        const QList<Toast> shown = toastsOf(toastSpy);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, ToastCenter::Kind::Failure);
         QCOMPARE(shown[0].title, QStringLiteral("تعذّر الاستيراد"));
@@ -348,7 +334,7 @@ private Q_SLOTS:
         QCOMPARE(controller.settings(), before);
         QCOMPARE(stored(), storedBefore);
         QCOMPARE(changed.size(), 0);
-        const QList<Toast> shown = toasts(toastSpy);
+        const QList<Toast> shown = toastsOf(toastSpy);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, ToastCenter::Kind::Failure);
         QCOMPARE(shown[0].title, QStringLiteral("تعذّر الاستيراد"));
@@ -379,11 +365,11 @@ private Q_SLOTS:
         QSignalSpy toastSpy(&ToastCenter::instance(), &ToastCenter::toastRequested);
         QVERIFY(!controller.importLayout(QUrl::fromLocalFile(pipe)));
         QCOMPARE(controller.settings(), PrintSettings{});
-        const QList<Toast> shown = toasts(toastSpy);
+        const QList<Toast> shown = toastsOf(toastSpy);
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown[0].message.contains(QStringLiteral("ليس ملفًا عاديًا")), qPrintable(shown[0].message));
         QVERIFY(!controller.importLayout(QUrl::fromLocalFile(QStringLiteral("/dev/zero"))));
-        QCOMPARE(toasts(toastSpy).size(), 2);
+        QCOMPARE(toastsOf(toastSpy).size(), 2);
     }
 
     // A settings store that cannot be written (here its file's place is taken by a folder, which
@@ -404,7 +390,7 @@ private Q_SLOTS:
         QVERIFY(!controller.importLayout(QUrl::fromLocalFile(layoutPath)));
         // Applied for this session, but not said to be stored.
         QCOMPARE(controller.settings().widthCm, 9.5);
-        QList<Toast> shown = toasts(toastSpy);
+        QList<Toast> shown = toastsOf(toastSpy);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, ToastCenter::Kind::Failure);
         QVERIFY2(shown[0].message.contains(QStringLiteral("تعذّر حفظ إعدادات الطباعة")), qPrintable(shown[0].message));
@@ -412,21 +398,21 @@ private Q_SLOTS:
         // An editor change: the same red toast; a drag says it once, when it ends.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("print settings could not be stored")));
         controller.updateSettings({{"nameFontSize", 12.0}});
-        QCOMPARE(toasts(toastSpy).size(), 2);
+        QCOMPARE(toastsOf(toastSpy).size(), 2);
         controller.beginChange();
         for (int k = 1; k <= 5; ++k)
             controller.updateSettings({{"photoTopCm", 0.65 + k * 0.05}});
-        QCOMPARE(toasts(toastSpy).size(), 2);
+        QCOMPARE(toastsOf(toastSpy).size(), 2);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("print settings could not be stored")));
         controller.endChange();
-        shown = toasts(toastSpy);
+        shown = toastsOf(toastSpy);
         QCOMPARE(shown.size(), 3);
         QCOMPARE(shown[2].kind, ToastCenter::Kind::Failure);
 
         // The folder goes: the store can be written again, and the next change is stored.
         QVERIFY(QDir(file).removeRecursively());
         controller.updateSettings({{"nameFontSize", 13.0}});
-        QCOMPARE(toasts(toastSpy).size(), 3);
+        QCOMPARE(toastsOf(toastSpy).size(), 3);
         QSettings onDisk(file, QSettings::IniFormat);
         const QJsonObject written = QJsonDocument::fromJson(onDisk.value(kKey).toString().toUtf8()).object();
         QCOMPARE(written.value("nameFontSize").toDouble(), 13.0);
@@ -440,7 +426,7 @@ private Q_SLOTS:
         QSignalSpy toastSpy(&ToastCenter::instance(), &ToastCenter::toastRequested);
         QVERIFY(!controller.exportLayout(QUrl::fromLocalFile(m_dir.filePath("no such folder/layout.json"))));
         QVERIFY(!controller.exportLayout(QUrl("https://example.org/layout.json")));
-        const QList<Toast> shown = toasts(toastSpy);
+        const QList<Toast> shown = toastsOf(toastSpy);
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown[0].kind, ToastCenter::Kind::Failure);
         QCOMPARE(shown[0].title, QStringLiteral("تعذّر التصدير"));
