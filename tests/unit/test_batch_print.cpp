@@ -8,10 +8,10 @@
 #include "controllers/print_list_controller.h"
 #include "controllers/print_settings_controller.h"
 #include "core/network/api_client.h"
-#include "core/network/http_client.h"
 #include "core/storage/settings_store.h"
 #include "printing/barcode_check.h"
 #include "printing/card_print_job.h"
+#include "support/in_flight.h"
 #include "support/stand_in_client.h"
 
 #include <QBuffer>
@@ -23,22 +23,6 @@
 #include <QCoroTask>
 
 namespace {
-
-// How many requests are on the wire at once, and the most there ever were.
-class InFlight : public HttpInterceptor
-{
-public:
-    QCoro::Task<void> onRequest(ApiRequest &) override
-    {
-        most = std::max(most, ++now);
-        co_return;
-    }
-    void onResponse(const ApiRequest &, const ApiResponse &, qint64) override { --now; }
-    void onFailure(const ApiException &, qint64) override { --now; }
-
-    int now = 0;
-    int most = 0;
-};
 
 CardPrintItem card(const QString &number, const QString &date, const QString &status = "active", bool frozen = false)
 {

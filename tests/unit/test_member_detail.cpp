@@ -3,6 +3,7 @@
 #include "controllers/member_detail_controller.h"
 #include "core/network/api_client.h"
 #include "core/widgets/pick_image.h"
+#include "support/in_flight.h"
 #include "support/member_lookup.h"
 #include "support/stand_in_client.h"
 #include "support/toasts_asked.h"
@@ -34,22 +35,6 @@ public:
         co_return;
     }
     QList<QPair<QString, QString>> files;
-};
-
-// How many requests are on their way. A screen's open() starts loads nobody waits for; they
-// must end before the client goes, or their coroutines would wait for ever on replies deleted
-// with it.
-class InFlight : public HttpInterceptor
-{
-public:
-    QCoro::Task<void> onRequest(ApiRequest &) override
-    {
-        ++count;
-        co_return;
-    }
-    void onResponse(const ApiRequest &, const ApiResponse &, qint64) override { --count; }
-    void onFailure(const ApiException &, qint64) override { --count; }
-    int count = 0;
 };
 
 QStringList messages(const QList<DataQualityIssue> &issues)
@@ -144,7 +129,9 @@ void TestMemberDetail::init()
 
 void TestMemberDetail::cleanup()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(m_inFlight->count, 0, 60000);
+    // A screen's open() starts loads nobody waits for; they must end before the client goes, or
+    // their coroutines would wait for ever on replies deleted with it.
+    QTRY_COMPARE_WITH_TIMEOUT(m_inFlight->now, 0, 60000);
     m_server.reset();
     m_detail.reset();
     m_cards.reset();
