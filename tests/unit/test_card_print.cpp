@@ -4,6 +4,7 @@
 #include "core/storage/settings_store.h"
 #include "printing/card_printer.h"
 #include "support/image_bytes.h"
+#include "support/tool_run.h"
 
 #include <QImage>
 #include <QImageReader>
@@ -11,7 +12,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRasterWindow>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,14 +19,6 @@
 #include <QCoroTask>
 
 namespace {
-
-QByteArray runTool(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(60'000);
-    return process.readAllStandardOutput();
-}
 
 // A plain window that counts the presses it receives.
 class ClickCounter : public QRasterWindow
@@ -149,12 +141,12 @@ private Q_SLOTS:
         printer.setPageLayout(cardPageLayout(QSizeF(8.585 * 72 / 2.54, 5.398 * 72 / 2.54)));
         renderPdfToPrinter(pdf, printer);
 
-        const QString info = QString::fromUtf8(runTool("pdfinfo", {out}));
+        const QString info = QString::fromUtf8(runTool("pdfinfo", {out}).out);
         // Qt's own PDF printer keeps whole points; the card printer gets the exact size.
         QVERIFY2(info.contains(QRegularExpression("Page size:\\s+243(\\.\\d+)? x 153(\\.\\d+)? pts")), qPrintable(info));
         QVERIFY2(info.contains("Title:           Zafir_card.pdf"), qPrintable(info));
         runTool("pdftoppm", {"-r", "600", "-png", "-singlefile", out, dir.filePath("printed")});
-        QCOMPARE(QString::fromUtf8(runTool("zbarimg", {"-q", dir.filePath("printed.png")})).trimmed(),
+        QCOMPARE(QString::fromUtf8(runTool("zbarimg", {"-q", dir.filePath("printed.png")}).out).trimmed(),
                  QStringLiteral("CODE-128:20240017"));
     }
 
@@ -200,7 +192,7 @@ private Q_SLOTS:
         renderPdfToPrinter(pdf, printer);
 
         // The page is the paper chosen, not the card.
-        const QString info = QString::fromUtf8(runTool("pdfinfo", {out}));
+        const QString info = QString::fromUtf8(runTool("pdfinfo", {out}).out);
         const auto size = QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)").match(info);
         QVERIFY2(size.hasMatch(), qPrintable(info));
         const QSizeF paperPt(size.captured(1).toDouble(), size.captured(2).toDouble());
@@ -215,7 +207,7 @@ private Q_SLOTS:
 
         // One picture: the card alone, at the printer's resolution (shrunk by `scale`), the same
         // resolution across and down.
-        const QStringList images = QString::fromUtf8(runTool("pdfimages", {"-list", out})).split('\n', Qt::SkipEmptyParts).mid(2);
+        const QStringList images = QString::fromUtf8(runTool("pdfimages", {"-list", out}).out).split('\n', Qt::SkipEmptyParts).mid(2);
         QVERIFY2(images.size() == 1, qPrintable(images.join("\n")));
         const QStringList columns = images.first().simplified().split(' ');
         const int width = columns[3].toInt(), height = columns[4].toInt();
@@ -243,7 +235,7 @@ private Q_SLOTS:
 
         // And the barcode on the paper still reads.
         render(out, 600, dir.filePath("scan"));
-        QCOMPARE(QString::fromUtf8(runTool("zbarimg", {"-q", dir.filePath("scan.png")})).trimmed(),
+        QCOMPARE(QString::fromUtf8(runTool("zbarimg", {"-q", dir.filePath("scan.png")}).out).trimmed(),
                  QStringLiteral("CODE-128:20240017"));
     }
 

@@ -2,6 +2,7 @@
 // card in list order; every kind of bad input ends with a message on standard error (naming the
 // list's entry in a batch), a non-zero exit and no output file (an existing one is left untouched).
 #include "support/image_bytes.h"
+#include "support/tool_run.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,14 +27,11 @@ struct Result
     QString err;
 };
 
+// The tool's output as text.
 Result run(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60'000))
-        return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    const ToolRun ran = runTool(program, arguments);
+    return {ran.exitCode, QString::fromUtf8(ran.out), QString::fromUtf8(ran.err)};
 }
 
 const QByteArray kPrintData = R"({"user_id": 7, "f_name": "Zafir", "s_name": "Ahmed  Qandil Noor ", "power": 5,
