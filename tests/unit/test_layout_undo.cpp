@@ -4,6 +4,7 @@
 #include "app/toast_center.h"
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
+#include "support/stored_layout.h"
 #include "support/toasts_asked.h"
 
 #include <QDir>
@@ -19,27 +20,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-const QString kKey = QStringLiteral("print_settings");
-
-QString stored()
-{
-    return SettingsStore::instance().text(kKey).value_or(QString());
-}
-
-QJsonObject storedObject()
-{
-    return QJsonDocument::fromJson(stored().toUtf8()).object();
-}
-
-QStringList keysInTextOrder(const QString &text)
-{
-    QStringList keys;
-    static const QRegularExpression key(QStringLiteral("\"([A-Za-z]+)\":"));
-    for (auto it = key.globalMatch(text); it.hasNext();)
-        keys << it.next().captured(1);
-    return keys;
-}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -127,9 +107,9 @@ private Q_SLOTS:
         QCOMPARE(controller.canUndo(), canUndo);
         QCOMPARE(canUndoChanged.size(), expectedSignals);
         // What undo restores is stored, like every other change.
-        if (!stored().isEmpty()) {
-            QCOMPARE(storedObject().value("widthCm").toDouble(), width);
-            QCOMPARE(storedObject().value("defaultLanguage").toString(), storedLanguage);
+        if (!storedLayoutText().isEmpty()) {
+            QCOMPARE(storedLayout().value("widthCm").toDouble(), width);
+            QCOMPARE(storedLayout().value("defaultLanguage").toString(), storedLanguage);
         }
     }
 
@@ -142,13 +122,13 @@ private Q_SLOTS:
         controller.beginChange();
         for (int k = 1; k <= 20; ++k) {
             controller.updateSettings({{"photoTopCm", 0.65 + k * 0.05}});
-            QCOMPARE(storedObject().value("photoTopCm").toDouble(), 0.65 + k * 0.05);
+            QCOMPARE(storedLayout().value("photoTopCm").toDouble(), 0.65 + k * 0.05);
         }
         controller.endChange();
         QCOMPARE(changed.size(), 20);
         controller.undo();
         QCOMPARE(controller.settings(), PrintSettings{});
-        QCOMPARE(stored(), QString::fromUtf8(PrintSettings{}.toJsonText()));
+        QCOMPARE(storedLayoutText(), QString::fromUtf8(PrintSettings{}.toJsonText()));
         QCOMPARE(changed.size(), 21);
     }
 
@@ -190,7 +170,7 @@ private Q_SLOTS:
         for (auto it = defaults.begin(); it != defaults.end(); ++it)
             QVERIFY2(customJson.value(it.key()) != it.value(), qPrintable(it.key()));
 
-        SettingsStore::instance().setText(kKey, QString::fromUtf8(custom.toJsonText()));
+        SettingsStore::instance().setText(kLayoutKey, QString::fromUtf8(custom.toJsonText()));
         PrintSettingsController desk1;
         desk1.onInit();
         QCOMPARE(desk1.settings(), custom);
@@ -215,8 +195,8 @@ private Q_SLOTS:
         QVERIFY(desk2.importLayout(QUrl::fromLocalFile(path)));
         QCOMPARE(desk2.settings(), custom);
         QCOMPARE(desk2.previewLanguage(), QStringLiteral("ar"));
-        QCOMPARE(storedObject(), customJson);
-        QCOMPARE(stored(), QString::fromUtf8(custom.toJsonText()));
+        QCOMPARE(storedLayout(), customJson);
+        QCOMPARE(storedLayoutText(), QString::fromUtf8(custom.toJsonText()));
         QCOMPARE(toastsOf(toastSpy).last().kind, ToastCenter::Kind::Success);
 
         // The import is one step of this visit.
@@ -224,7 +204,7 @@ private Q_SLOTS:
         desk2.undo();
         QCOMPARE(desk2.settings(), PrintSettings{});
         QCOMPARE(desk2.previewLanguage(), QStringLiteral("en"));
-        QCOMPARE(stored(), QString::fromUtf8(PrintSettings{}.toJsonText()));
+        QCOMPARE(storedLayoutText(), QString::fromUtf8(PrintSettings{}.toJsonText()));
     }
 
     void brokenImport_data()
@@ -256,7 +236,7 @@ private Q_SLOTS:
         controller.onInit();
         controller.updateSettings({{"nameFontSize", 16.0}});
         const PrintSettings before = controller.settings();
-        const QString storedBefore = stored();
+        const QString storedBefore = storedLayoutText();
         QVERIFY(controller.canUndo());
 
         const QString path = m_dir.filePath(QStringLiteral("broken-%1.json").arg(m_run));
@@ -268,7 +248,7 @@ private Q_SLOTS:
 
         QVERIFY(!controller.importLayout(QUrl::fromLocalFile(path)));
         QCOMPARE(controller.settings(), before);
-        QCOMPARE(stored(), storedBefore);
+        QCOMPARE(storedLayoutText(), storedBefore);
         QCOMPARE(changed.size(), 0);
         QCOMPARE(language.size(), 0);
         const QList<Toast> shown = toastsOf(toastSpy);
@@ -324,7 +304,7 @@ private Q_SLOTS:
         controller.onInit();
         controller.updateSettings({{"nameFontSize", 16.0}});
         const PrintSettings before = controller.settings();
-        const QString storedBefore = stored();
+        const QString storedBefore = storedLayoutText();
         const QString path = m_dir.filePath(QStringLiteral("desk-%1.json").arg(m_run));
         writeFile(path, content);
         QSignalSpy changed(&controller, &PrintSettingsController::settingsChanged);
@@ -332,7 +312,7 @@ private Q_SLOTS:
 
         QVERIFY(!controller.importLayout(QUrl::fromLocalFile(path)));
         QCOMPARE(controller.settings(), before);
-        QCOMPARE(stored(), storedBefore);
+        QCOMPARE(storedLayoutText(), storedBefore);
         QCOMPARE(changed.size(), 0);
         const QList<Toast> shown = toastsOf(toastSpy);
         QCOMPARE(shown.size(), 1);
@@ -414,7 +394,7 @@ private Q_SLOTS:
         controller.updateSettings({{"nameFontSize", 13.0}});
         QCOMPARE(toastsOf(toastSpy).size(), 3);
         QSettings onDisk(file, QSettings::IniFormat);
-        const QJsonObject written = QJsonDocument::fromJson(onDisk.value(kKey).toString().toUtf8()).object();
+        const QJsonObject written = QJsonDocument::fromJson(onDisk.value(kLayoutKey).toString().toUtf8()).object();
         QCOMPARE(written.value("nameFontSize").toDouble(), 13.0);
         QCOMPARE(written.value("widthCm").toDouble(), 9.5);
     }
