@@ -1,12 +1,16 @@
 #pragma once
 
+#include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 // The card layout as the settings store holds it, read back by the layout tests.
 
@@ -33,4 +37,15 @@ inline QStringList keysInTextOrder(const QString &text)
     for (auto it = key.globalMatch(text); it.hasNext();)
         keys << it.next().captured(1);
     return keys;
+}
+
+// Points the settings store at `file`, emptied first, and returns a print settings controller that
+// has read it: the default layout, whatever an earlier test stored.
+inline std::unique_ptr<PrintSettingsController> freshPrintSettings(const QString &file)
+{
+    QFile::remove(file);
+    SettingsStore::useFile(file);
+    auto settings = std::make_unique<PrintSettingsController>();
+    settings->onInit();
+    return settings;
 }

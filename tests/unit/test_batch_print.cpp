@@ -8,11 +8,11 @@
 #include "controllers/print_list_controller.h"
 #include "controllers/print_settings_controller.h"
 #include "core/network/api_client.h"
-#include "core/storage/settings_store.h"
 #include "printing/barcode_check.h"
 #include "printing/card_print_job.h"
 #include "support/in_flight.h"
 #include "support/stand_in_client.h"
+#include "support/stored_layout.h"
 
 #include <QBuffer>
 #include <QPdfDocument>
@@ -110,10 +110,7 @@ void TestBatchPrint::init()
 {
     m_server.reset();
     ToastCenter::instance().clear();
-    QFile::remove(m_dir.filePath(QStringLiteral("settings.ini")));
-    SettingsStore::useFile(m_dir.filePath(QStringLiteral("settings.ini")));
-    m_settings = std::make_unique<PrintSettingsController>();
-    m_settings->onInit();
+    m_settings = freshPrintSettings(m_dir.filePath(QStringLiteral("settings.ini")));
     newClient(m_accessToken);
     m_inFlight = std::make_shared<InFlight>();
     m_api->client().addInterceptor(m_inFlight);

@@ -5,7 +5,6 @@
 #include "controllers/card_print_preview_controller.h"
 #include "controllers/print_settings_controller.h"
 #include "core/network/api_client.h"
-#include "core/storage/settings_store.h"
 #include "printing/asset_path.h"
 #include "printing/barcode_check.h"
 #include "printing/card_print_job.h"
@@ -13,6 +12,7 @@
 #include "support/image_bytes.h"
 #include "support/request_spy.h"
 #include "support/stand_in_client.h"
+#include "support/stored_layout.h"
 
 #include <QDir>
 #include <QImage>
@@ -214,10 +214,7 @@ void TestCardPrintPreview::initTestCase()
 void TestCardPrintPreview::init()
 {
     m_server.reset();
-    QFile::remove(m_dir.filePath(QStringLiteral("settings.ini")));
-    SettingsStore::useFile(m_dir.filePath(QStringLiteral("settings.ini")));
-    m_settings = std::make_unique<PrintSettingsController>();
-    m_settings->onInit();
+    m_settings = freshPrintSettings(m_dir.filePath(QStringLiteral("settings.ini")));
     newClient(m_accessToken);
     m_spy = std::make_shared<RequestSpy>();
     m_api->client().addInterceptor(m_spy);
