@@ -1,6 +1,7 @@
 // The test control endpoint: request counts, injected failures, latency, token expiry, and the
 // command line around it; the server's own limits (request bodies, its database file).
 #include "devserver_http.h"
+#include "support/body_stream.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -286,21 +287,14 @@ private slots:
         const QByteArray data(piece, 'x');
         const QByteArray chunk = chunked ? QByteArray::number(piece, 16) + "\r\n" + data + "\r\n" : data;
         qint64 sent = 0;
-        QByteArray answer;
-        QElapsedTimer timer;
-        timer.start();
-        while (!answer.contains("\r\n\r\n") && timer.elapsed() < 30000) {
-            if (sent < bodyBytes && socket.bytesToWrite() < 2 * chunk.size() && socket.state() == QAbstractSocket::ConnectedState) {
-                socket.write(chunk);
-                sent += piece;
-                if (sent >= bodyBytes && chunked && status != 413)
-                    socket.write("0\r\n\r\n");
-            }
-            socket.waitForReadyRead(20);
-            answer += socket.readAll();
-            if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
-                break;
-        }
+        const QByteArray answer = answerWhileSending(socket, 2 * chunk.size(), [&]() -> QByteArray {
+            if (sent >= bodyBytes)
+                return {};
+            sent += piece;
+            if (sent >= bodyBytes && chunked && status != 413)
+                return chunk + "0\r\n\r\n";
+            return chunk;
+        });
         const QList<QByteArray> statusLine = answer.left(answer.indexOf("\r\n")).split(' ');
         QVERIFY2(statusLine.size() >= 2, answer.left(200).constData());
         QCOMPARE(statusLine[1].toInt(), status);

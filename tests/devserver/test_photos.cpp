@@ -1,8 +1,9 @@
 // Member photos, thumbnails and uploads, against the real server.
 #include "devserver_http.h"
+#include "support/body_stream.h"
+#include "support/image_bytes.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -19,15 +20,6 @@ QImage decode(const QByteArray &bytes, bool autoTransform)
     QImageReader reader(&buffer);
     reader.setAutoTransform(autoTransform);
     return reader.read();
-}
-
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
 }
 
 // The demo portraits have a dark band along their top edge.
@@ -243,20 +235,12 @@ private slots:
 
         qint64 sent = 0;
         const qint64 endless = qint64(64) * 1024 * 1024;
-        QByteArray answer;
-        QElapsedTimer timer;
-        timer.start();
-        while (!answer.contains("\r\n\r\n") && timer.elapsed() < 30000) {
-            if (parts == 0 && sent < endless && socket.bytesToWrite() < 2 * emptyParts.size()
-                && socket.state() == QAbstractSocket::ConnectedState) {
-                socket.write(chunk(emptyParts));
-                sent += emptyParts.size();
-            }
-            socket.waitForReadyRead(20);
-            answer += socket.readAll();
-            if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
-                break;
-        }
+        const QByteArray answer = answerWhileSending(socket, 2 * emptyParts.size(), [&]() -> QByteArray {
+            if (parts != 0 || sent >= endless)
+                return {};
+            sent += emptyParts.size();
+            return chunk(emptyParts);
+        });
         const QList<QByteArray> statusLine = answer.left(answer.indexOf("\r\n")).split(' ');
         QVERIFY2(statusLine.size() >= 2, answer.left(200).constData());
         QCOMPARE(statusLine[1].toInt(), status);

@@ -177,6 +177,19 @@ QQuickItem *AppHarness::memberRow(const QString &displayName) const
     return nullptr;
 }
 
+QQuickItem *AppHarness::cardItem(const QString &number) const
+{
+    QQuickItem *list = item(QStringLiteral("cardsList"));
+    for (int i = 0; list && i < 200; ++i) {
+        QQuickItem *candidate = visibleNamed(list, QStringLiteral("cardItem%1").arg(i));
+        if (!candidate)
+            break;
+        if (candidate->property("cardNumber").toString() == number)
+            return candidate;
+    }
+    return nullptr;
+}
+
 QString AppHarness::saveScreenshot(const QString &name) const
 {
     const QString path = QDir(QStringLiteral(TESSEL_ARTIFACTS_DIR)).filePath(name + QStringLiteral(".png"));

@@ -53,6 +53,8 @@ public:
     bool searchMembers(const QString &text) const;
     // The result row showing this member's name, or null.
     [[nodiscard]] QQuickItem *memberRow(const QString &displayName) const;
+    // The member detail's card item showing this card number (masked, as the list shows it), or null.
+    [[nodiscard]] QQuickItem *cardItem(const QString &number) const;
 
     // Grabs the window into TESSEL_ARTIFACTS_DIR/<name>.png; returns the path.
     QString saveScreenshot(const QString &name) const;

@@ -152,15 +152,7 @@ bool TestAddCardDialog::cardListed(const QString &number) const
     const bool inModel = std::any_of(listed.begin(), listed.end(),
                                      [&](const CardModel &card) { return card.cardNumber() == number; });
     // And on screen, as the card's title.
-    QQuickItem *list = m_app.item(QStringLiteral("cardsList"));
-    for (int i = 0; inModel && list && i < 50; ++i) {
-        QQuickItem *item = visibleNamed(list, QStringLiteral("cardItem%1").arg(i));
-        if (!item)
-            break;
-        if (item->property("cardNumber").toString() == number)
-            return true;
-    }
-    return false;
+    return inModel && m_app.cardItem(number);
 }
 
 // Opens the dialog with the header's add button and waits until it shows.

@@ -99,7 +99,6 @@ private:
     // the layout no longer moves under the pointer (the warning box may go with it).
     void open(const Member &member, bool waitForFullRecord = true);
     [[nodiscard]] QQuickItem *detailScreen() const;
-    [[nodiscard]] QQuickItem *cardItem(const QString &number) const;
     [[nodiscard]] QObject *popup(const QString &objectName) const;
     [[nodiscard]] QStringList chipMessages() const;
     [[nodiscard]] qint64 memberId(const Member &member) const;
@@ -169,19 +168,6 @@ QQuickItem *TestMemberDetail::detailScreen() const
     return m_app.item(QStringLiteral("memberDetailScreen"));
 }
 
-QQuickItem *TestMemberDetail::cardItem(const QString &number) const
-{
-    QQuickItem *list = m_app.item(QStringLiteral("cardsList"));
-    for (int i = 0; list && i < 200; ++i) {
-        QQuickItem *item = visibleNamed(list, QStringLiteral("cardItem%1").arg(i));
-        if (!item)
-            break;
-        if (item->property("cardNumber").toString() == number)
-            return item;
-    }
-    return nullptr;
-}
-
 QObject *TestMemberDetail::popup(const QString &objectName) const
 {
     if (QObject *found = m_app.window()->findChild<QObject *>(objectName))
@@ -231,7 +217,7 @@ void TestMemberDetail::firstMemberShowsOnlyTheProgressIndicator()
     QVERIFY(!m_app.item(QStringLiteral("memberDetailScroll")));
     TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
     m_app.saveScreenshot(QStringLiteral("member_detail_first_loading"));
-    QTRY_VERIFY_WITH_TIMEOUT(cardItem(QStringLiteral("4100****56")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_app.cardItem(QStringLiteral("4100****56")), 10000);
     QVERIFY(!m_app.item(QStringLiteral("memberDetailBusy")));
 
     // A later member, while his cards load, shows his record with the indicator in the cards section.
@@ -241,7 +227,7 @@ void TestMemberDetail::firstMemberShowsOnlyTheProgressIndicator()
     QCOMPARE(m_app.item(QStringLiteral("selectedMemberName"))->property("text").toString(), kSara.fullName);
     TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
     m_app.saveScreenshot(QStringLiteral("member_detail_later_loading"));
-    QTRY_VERIFY_WITH_TIMEOUT(cardItem(QStringLiteral("6300****66")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_app.cardItem(QStringLiteral("6300****66")), 10000);
     m_app.server().reset();
 }
 
@@ -323,7 +309,7 @@ void TestMemberDetail::unreadableFullRecordKeepsTheSearchRecord()
     open(kMohamed, false);
     QTRY_VERIFY_WITH_TIMEOUT(
         m_app.server().requestCount(QStringLiteral("GET /api/v1/users/%1").arg(kMohamed.id)) == 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(cardItem(QStringLiteral("4100****56")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_app.cardItem(QStringLiteral("4100****56")), 10000);
     QTest::qWait(300);
     QCOMPARE(chipMessages(), (QStringList{kIdentityFile, kMembershipFile, kInstallmentFile}));
     QCOMPARE(m_app.item(QStringLiteral("selectedMemberName"))->property("text").toString(), kMohamed.fullName);
@@ -374,7 +360,7 @@ void TestMemberDetail::cardActionsFollowPermissions()
         loginAs(user);
     open(QList<Member>{kMohamed, kSara}.at(member));
     QQuickItem *item = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((item = cardItem(card)), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((item = m_app.cardItem(card)), 10000);
 
     const QStringList names{QStringLiteral("cardPrint"), QStringLiteral("cardDisable"), QStringLiteral("cardReactivate"),
                             QStringLiteral("cardDelete")};
@@ -412,7 +398,7 @@ void TestMemberDetail::sameMemberKeepsTheScreenAnotherReplacesIt()
 {
     loginAs(QStringLiteral("clerk"));
     open(kMohamed);
-    QTRY_VERIFY_WITH_TIMEOUT(cardItem(QStringLiteral("4100****56")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_app.cardItem(QStringLiteral("4100****56")), 10000);
     QPointer<QQuickItem> first = detailScreen();
     const int fullLoads = m_app.server().requestCount(QStringLiteral("GET /api/v1/users/1"));
     const int cardLoads = m_app.server().requestCount(QStringLiteral("GET /api/v1/cards"));
@@ -428,8 +414,8 @@ void TestMemberDetail::sameMemberKeepsTheScreenAnotherReplacesIt()
     open(kSara);
     QTRY_VERIFY(!first);
     QTRY_COMPARE(m_app.item(QStringLiteral("selectedMemberName"))->property("text").toString(), kSara.fullName);
-    QTRY_VERIFY_WITH_TIMEOUT(cardItem(QStringLiteral("6300****66")), 10000);
-    QVERIFY(!cardItem(QStringLiteral("4100****56")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_app.cardItem(QStringLiteral("6300****66")), 10000);
+    QVERIFY(!m_app.cardItem(QStringLiteral("4100****56")));
 }
 
 void TestMemberDetail::confirmedDisableChangesTheItemAndToasts()
@@ -438,7 +424,7 @@ void TestMemberDetail::confirmedDisableChangesTheItemAndToasts()
         loginAs(QStringLiteral("clerk"));
     open(kMohamed);
     QQuickItem *item = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((item = cardItem(QStringLiteral("4100****56"))), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((item = m_app.cardItem(QStringLiteral("4100****56"))), 10000);
     QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
 
     m_app.click(visibleNamed(item, QStringLiteral("cardDisable")));
@@ -456,7 +442,7 @@ void TestMemberDetail::confirmedDisableChangesTheItemAndToasts()
     QTRY_VERIFY_WITH_TIMEOUT(hasToast(toasts, QStringLiteral("تم"), QStringLiteral("تم تعطيل الكرت"),
                                       ToastCenter::Kind::Success),
                              10000);
-    QTRY_VERIFY_WITH_TIMEOUT((item = cardItem(QStringLiteral("4100****56")))
+    QTRY_VERIFY_WITH_TIMEOUT((item = m_app.cardItem(QStringLiteral("4100****56")))
                                  && visibleNamed(item, QStringLiteral("cardStatusText"))->property("text")
                                         == QStringLiteral("معطل"),
                              10000);
@@ -483,7 +469,7 @@ void TestMemberDetail::confirmedDisableChangesTheItemAndToasts()
     QTRY_VERIFY_WITH_TIMEOUT(hasToast(toasts, QStringLiteral("تم"), QStringLiteral("تم إعادة تفعيل الكرت"),
                                       ToastCenter::Kind::Success),
                              10000);
-    QTRY_VERIFY_WITH_TIMEOUT((item = cardItem(QStringLiteral("4100****56")))
+    QTRY_VERIFY_WITH_TIMEOUT((item = m_app.cardItem(QStringLiteral("4100****56")))
                                  && visibleNamed(item, QStringLiteral("cardStatusText"))->property("text")
                                         == QStringLiteral("نشط"),
                              10000);
@@ -495,7 +481,7 @@ void TestMemberDetail::cancelledConfirmationChangesNothing()
         loginAs(QStringLiteral("admin"));
     open(kMohamed);
     QQuickItem *item = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((item = cardItem(QStringLiteral("4100****54"))), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((item = m_app.cardItem(QStringLiteral("4100****54"))), 10000);
     m_app.server().reset();
 
     // "إلغاء", Escape and a click outside all close the question without a request.
@@ -514,7 +500,7 @@ void TestMemberDetail::cancelledConfirmationChangesNothing()
     }
     QTest::qWait(300);
     QCOMPARE(m_app.server().requestCount(QStringLiteral("DELETE /api/v1/cards/2")), 0);
-    QVERIFY(cardItem(QStringLiteral("4100****54")));
+    QVERIFY(m_app.cardItem(QStringLiteral("4100****54")));
 }
 
 void TestMemberDetail::refusedDeleteShowsTheServersMessage()
@@ -523,7 +509,7 @@ void TestMemberDetail::refusedDeleteShowsTheServersMessage()
         loginAs(QStringLiteral("admin"));
     open(kMohamed);
     QQuickItem *item = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((item = cardItem(QStringLiteral("4100****54"))), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((item = m_app.cardItem(QStringLiteral("4100****54"))), 10000);
     const QString refusal = QStringLiteral("لا يمكن حذف كرت سبق طباعته");
     m_app.server().failNext(QStringLiteral("DELETE"), QStringLiteral("/api/v1/cards/2"), 409,
                             QJsonObject{{QStringLiteral("detail"), refusal}});
@@ -547,7 +533,7 @@ void TestMemberDetail::refusedDeleteShowsTheServersMessage()
 
     // The card is still there: the next member's list loads and the error goes.
     open(kSara);
-    QTRY_VERIFY_WITH_TIMEOUT(cardItem(QStringLiteral("6300****66")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_app.cardItem(QStringLiteral("6300****66")), 10000);
     QVERIFY(!m_app.item(QStringLiteral("cardsErrorText")));
 }
 
@@ -583,7 +569,7 @@ void TestMemberDetail::printControlShowsProgressThenThePreview()
         loginAs(QStringLiteral("admin"));
     open(kMohamed);
     QQuickItem *item = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((item = cardItem(QStringLiteral("4100****56"))), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((item = m_app.cardItem(QStringLiteral("4100****56"))), 10000);
     QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
 
     m_app.server().setLatency(1200, QStringLiteral("/api/v1/cards/print/1"));
@@ -611,7 +597,7 @@ void TestMemberDetail::printControlShowsProgressThenThePreview()
     m_app.saveScreenshot(QStringLiteral("member_detail_print_preview_opened"));
     m_app.click(m_app.waitForItem(QStringLiteral("backButton")));
     QVERIFY(m_app.waitForRoute(QStringLiteral("/home")));
-    QTRY_VERIFY_WITH_TIMEOUT((item = cardItem(QStringLiteral("4100****56"))), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((item = m_app.cardItem(QStringLiteral("4100****56"))), 10000);
     m_app.server().reset();
 
     // Print data that cannot be loaded: the red toast, nothing opened.

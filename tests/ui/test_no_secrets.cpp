@@ -17,10 +17,10 @@
 #include "core/network/api_client.h"
 #include "core/storage/settings_store.h"
 #include "support/app_harness.h"
+#include "support/image_bytes.h"
 #include "support/quick_items.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QDir>
@@ -57,11 +57,7 @@ QByteArray jpegBytes()
 {
     QImage image(240, 240, QImage::Format_RGB32);
     image.fill(QColor(30, 120, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
+    return encoded(image, "JPEG");
 }
 
 // A secret as it could be written anywhere: as it is, and percent-encoded (an address, a form

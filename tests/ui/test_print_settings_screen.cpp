@@ -12,6 +12,7 @@
 #include "printing/live_preview_layout.h"
 #include "support/accessibility_check.h"
 #include "support/app_harness.h"
+#include "support/stored_layout.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -36,13 +37,6 @@
 #include <functional>
 
 namespace {
-
-const QString kKey = QStringLiteral("print_settings");
-
-QJsonObject storedLayout()
-{
-    return QJsonDocument::fromJson(SettingsStore::instance().text(kKey).value_or(QString()).toUtf8()).object();
-}
 
 double storedNumber(const QString &field)
 {
@@ -317,7 +311,7 @@ void TestPrintSettingsScreen::draggingStoresEveryStep()
     const QString file = SettingsStore::instance().settings().fileName();
     const auto onDisk = [&] {
         QSettings reader(file, QSettings::IniFormat);
-        return QJsonDocument::fromJson(reader.value(kKey).toString().toUtf8()).object().value(QStringLiteral("photoTopCm")).toDouble(-1);
+        return QJsonDocument::fromJson(reader.value(kLayoutKey).toString().toUtf8()).object().value(QStringLiteral("photoTopCm")).toDouble(-1);
     };
     QTRY_COMPARE(onDisk(), seen.constLast());
     TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
@@ -414,7 +408,7 @@ void TestPrintSettingsScreen::exactValueDialog()
 void TestPrintSettingsScreen::exactValueDialogCancelChangesNothing()
 {
     QVERIFY(openScreen());
-    const QString before = SettingsStore::instance().text(kKey).value_or(QString());
+    const QString before = SettingsStore::instance().text(kLayoutKey).value_or(QString());
     QQuickItem *input = typeIntoExactValue(QStringLiteral("heightCm"), QStringLiteral("7"));
     QVERIFY(input);
     m_app.pressKey(Qt::Key_Escape);
@@ -422,7 +416,7 @@ void TestPrintSettingsScreen::exactValueDialogCancelChangesNothing()
     QVERIFY(typeIntoExactValue(QStringLiteral("heightCm"), QStringLiteral("7")));
     m_app.click(m_app.item(QStringLiteral("exactValueCancel")));
     QTRY_VERIFY2(!input->isVisible(), qPrintable(dialogState()));
-    QCOMPARE(SettingsStore::instance().text(kKey).value_or(QString()), before);
+    QCOMPARE(SettingsStore::instance().text(kLayoutKey).value_or(QString()), before);
     QVERIFY(!m_app.item(QStringLiteral("undoButton"))->isEnabled());
 
     // Opening the dialog on the default width and saving it unchanged stores what it showed.
@@ -510,7 +504,7 @@ void TestPrintSettingsScreen::resetRestoresTheDefaultsWithAToast()
     QCOMPARE(storedNumber(QStringLiteral("renewalFontSize")), 18.0);
 
     m_app.click(m_app.item(QStringLiteral("resetButton")));
-    QCOMPARE(SettingsStore::instance().text(kKey), QString::fromUtf8(PrintSettings{}.toJsonText()));
+    QCOMPARE(SettingsStore::instance().text(kLayoutKey), QString::fromUtf8(PrintSettings{}.toJsonText()));
     QTRY_COMPARE(toastTitle(), QStringLiteral("تم"));
     QCOMPARE(m_app.item(QStringLiteral("toastMessage"))->property("text").toString(),
              QStringLiteral("تم إعادة الإعدادات الافتراضية"));
@@ -530,7 +524,7 @@ void TestPrintSettingsScreen::resetRestoresTheDefaultsWithAToast()
     m_app.click(m_app.item(QStringLiteral("resetButton")));
     QTRY_COMPARE(toasts.count(), 2);
     QCOMPARE(toasts.at(1).at(1).toString(), QStringLiteral("تم إعادة الإعدادات الافتراضية"));
-    QCOMPARE(SettingsStore::instance().text(kKey), QString::fromUtf8(PrintSettings{}.toJsonText()));
+    QCOMPARE(SettingsStore::instance().text(kLayoutKey), QString::fromUtf8(PrintSettings{}.toJsonText()));
 }
 
 void TestPrintSettingsScreen::languageChoiceIsStored()
@@ -674,7 +668,7 @@ void TestPrintSettingsScreen::brokenImportChangesNothing()
     QVERIFY(openScreen());
     // The toast of an earlier row has gone, so the one read below is this import's.
     QTRY_VERIFY_WITH_TIMEOUT(!m_app.item(QStringLiteral("toast")) || !m_app.item(QStringLiteral("toast"))->isVisible(), 10000);
-    const QString before = SettingsStore::instance().text(kKey).value_or(QString());
+    const QString before = SettingsStore::instance().text(kLayoutKey).value_or(QString());
 
     const QString path = m_dir.filePath(QStringLiteral("broken-layout.json"));
     QFile file(path);
@@ -690,7 +684,7 @@ void TestPrintSettingsScreen::brokenImportChangesNothing()
     const QString reason = readLayoutFile(path).error;
     QVERIFY2(reason.contains(named), qPrintable(reason));
     QCOMPARE(m_app.item(QStringLiteral("toastMessage"))->property("text").toString(), reason);
-    QCOMPARE(SettingsStore::instance().text(kKey).value_or(QString()), before);
+    QCOMPARE(SettingsStore::instance().text(kLayoutKey).value_or(QString()), before);
     QCOMPARE(controller().settings().widthCm, 8.585);
     QVERIFY(!m_app.item(QStringLiteral("undoButton"))->isEnabled());
     TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());

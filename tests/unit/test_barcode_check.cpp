@@ -6,11 +6,11 @@
 #include "printing/barcode_check.h"
 #include "printing/card_pdf_error.h"
 #include "printing/card_print_job.h"
+#include "support/image_bytes.h"
+#include "support/tool_run.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariantMap>
@@ -23,11 +23,7 @@ QByteArray jpegPhoto()
 {
     QImage photo(120, 140, QImage::Format_RGB32);
     photo.fill(QColor(30, 110, 160));
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    photo.save(&buffer, "JPEG");
-    return jpeg;
+    return encoded(photo, "JPEG");
 }
 
 QString zbarimg(const QImage &image, const QTemporaryDir &dir)
@@ -38,10 +34,8 @@ QString zbarimg(const QImage &image, const QTemporaryDir &dir)
     QPainter(&paper).drawImage(0, 0, image);
     const QString path = dir.filePath(QStringLiteral("scan.png"));
     paper.save(path);
-    QProcess process;
-    process.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), path});
-    process.waitForFinished(60'000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    return QString::fromUtf8(runTool(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), path}).out)
+        .trimmed();
 }
 
 } // namespace

@@ -8,12 +8,11 @@
 #include "controllers/print_list_controller.h"
 #include "controllers/print_settings_controller.h"
 #include "core/network/api_client.h"
-#include "core/network/http_client.h"
-#include "core/storage/settings_store.h"
 #include "printing/barcode_check.h"
 #include "printing/card_print_job.h"
-#include "support/devserver_process.h"
-#include "support/memory_store.h"
+#include "support/in_flight.h"
+#include "support/stand_in_client.h"
+#include "support/stored_layout.h"
 
 #include <QBuffer>
 #include <QPdfDocument>
@@ -24,22 +23,6 @@
 #include <QCoroTask>
 
 namespace {
-
-// How many requests are on the wire at once, and the most there ever were.
-class InFlight : public HttpInterceptor
-{
-public:
-    QCoro::Task<void> onRequest(ApiRequest &) override
-    {
-        most = std::max(most, ++now);
-        co_return;
-    }
-    void onResponse(const ApiRequest &, const ApiResponse &, qint64) override { --now; }
-    void onFailure(const ApiException &, qint64) override { --now; }
-
-    int now = 0;
-    int most = 0;
-};
 
 CardPrintItem card(const QString &number, const QString &date, const QString &status = "active", bool frozen = false)
 {
@@ -80,7 +63,7 @@ QCoro::Task<void> sendToPrinter(bool accept, QList<SentJob> *sent, QByteArray pd
 
 } // namespace
 
-class TestBatchPrint : public QObject
+class TestBatchPrint : public QObject, private StandInClient
 {
     Q_OBJECT
 
@@ -110,10 +93,7 @@ private:
     QString printableNumber(qint64 memberId);
 
     QTemporaryDir m_dir;
-    DevServerProcess m_server;
     QString m_accessToken;
-    std::shared_ptr<MemoryStore> m_store;
-    std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<PrintSettingsController> m_settings;
     std::shared_ptr<InFlight> m_inFlight;
 };
@@ -130,16 +110,8 @@ void TestBatchPrint::init()
 {
     m_server.reset();
     ToastCenter::instance().clear();
-    QFile::remove(m_dir.filePath(QStringLiteral("settings.ini")));
-    SettingsStore::useFile(m_dir.filePath(QStringLiteral("settings.ini")));
-    m_settings = std::make_unique<PrintSettingsController>();
-    m_settings->onInit();
-    m_store = std::make_shared<MemoryStore>();
-    m_store->values.insert(QStringLiteral("access_token"), m_accessToken);
-    m_api = std::make_unique<ApiClient>(m_store);
-    ServerConfig config;
-    config.apiBaseUrl = m_server.baseUrl();
-    QCoro::waitFor(m_api->init(config));
+    m_settings = freshPrintSettings(m_dir.filePath(QStringLiteral("settings.ini")));
+    newClient(m_accessToken);
     m_inFlight = std::make_shared<InFlight>();
     m_api->client().addInterceptor(m_inFlight);
 }

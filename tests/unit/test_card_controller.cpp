@@ -1,9 +1,8 @@
 #include "controllers/card_controller.h"
 #include "controllers/card_list_model.h"
 #include "core/network/api_client.h"
-#include "support/devserver_process.h"
-#include "support/memory_store.h"
 #include "support/request_spy.h"
+#include "support/stand_in_client.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -57,7 +56,7 @@ AdminModel admin(bool isSuper, const QStringList &granted)
 } // namespace
 
 // The card operations against the real server stand-in over HTTP on 127.0.0.1.
-class TestCardController : public QObject
+class TestCardController : public QObject, private StandInClient
 {
     Q_OBJECT
 
@@ -90,11 +89,8 @@ private:
     // Adds a card straight through the client, as another admin would, and returns its row.
     CardModel addCardDirectly(qint64 memberId, const QString &number);
 
-    DevServerProcess m_server;
     QString m_adminToken;
     QString m_clerkToken;
-    std::shared_ptr<MemoryStore> m_store;
-    std::unique_ptr<ApiClient> m_api;
     std::shared_ptr<RequestSpy> m_spy;
     std::unique_ptr<CardController> m_cards;
 };
@@ -111,12 +107,7 @@ void TestCardController::initTestCase()
 void TestCardController::init()
 {
     m_server.reset();
-    m_store = std::make_shared<MemoryStore>();
-    useToken(m_adminToken);
-    m_api = std::make_unique<ApiClient>(m_store);
-    ServerConfig config;
-    config.apiBaseUrl = m_server.baseUrl();
-    QCoro::waitFor(m_api->init(config));
+    newClient(m_adminToken);
     m_spy = std::make_shared<RequestSpy>();
     m_api->client().addInterceptor(m_spy);
     m_cards = std::make_unique<CardController>(*m_api);

@@ -9,6 +9,8 @@
 #include "printing/card_font.h"
 #include "printing/card_pdf_error.h"
 #include "printing/card_pdf_writer.h"
+#include "support/image_bytes.h"
+#include "support/tool_run.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -18,7 +20,6 @@
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QPainter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,21 +27,6 @@
 #include <QCoroTask>
 
 namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-};
-
-Run run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60'000))
-        return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput()};
-}
 
 struct Word
 {
@@ -168,7 +154,7 @@ private:
 
     QList<Word> words(const QString &pdfPath)
     {
-        const Run result = run("pdftotext", {"-bbox", pdfPath, "-"});
+        const ToolRun result = runTool("pdftotext", {"-bbox", pdfPath, "-"});
         QList<Word> list;
         static const QRegularExpression word(
             R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
@@ -183,7 +169,7 @@ private:
     QImage render(const QString &pdfPath, int dpi)
     {
         const QString prefix = pdfPath + QStringLiteral("-r%1").arg(dpi);
-        const Run result = run("pdftoppm", {"-r", QString::number(dpi), "-png", "-singlefile", pdfPath, prefix});
+        const ToolRun result = runTool("pdftoppm", {"-r", QString::number(dpi), "-png", "-singlefile", pdfPath, prefix});
         if (result.exitCode != 0)
             return {};
         return QImage(prefix + ".png").convertToFormat(QImage::Format_RGB32);
@@ -193,8 +179,8 @@ private:
     QString scan(const QString &pdfPath)
     {
         const QString png = pdfPath + "-scan";
-        run("pdftoppm", {"-r", "600", "-png", "-singlefile", pdfPath, png});
-        const Run result = run("zbarimg", {"-q", png + ".png"});
+        runTool("pdftoppm", {"-r", "600", "-png", "-singlefile", pdfPath, png});
+        const ToolRun result = runTool("zbarimg", {"-q", png + ".png"});
         return QString::fromUtf8(result.out).trimmed();
     }
 
@@ -229,7 +215,7 @@ private Q_SLOTS:
         m_controller->resetToDefaults();
         const QString path = save(pdf);
 
-        const QString info = QString::fromUtf8(run("pdfinfo", {"-box", path}).out);
+        const QString info = QString::fromUtf8(runTool("pdfinfo", {"-box", path}).out);
         QVERIFY2(info.contains(QRegularExpression("Pages:\\s+1\\n")), qPrintable(info));
         QVERIFY2(info.contains(QRegularExpression("Page rot:\\s+0\\n")), qPrintable(info));
         const auto box = QRegularExpression(R"(MediaBox:\s+0\.00\s+0\.00\s+([\d.]+)\s+([\d.]+))").match(info);
@@ -317,7 +303,7 @@ private Q_SLOTS:
         const QByteArray pdf = generate("123456", data, false);
         m_controller->setLanguage("en");
         const QString path = save(pdf);
-        const QStringList rows = QString::fromUtf8(run("pdffonts", {path}).out).split('\n', Qt::SkipEmptyParts).mid(2);
+        const QStringList rows = QString::fromUtf8(runTool("pdffonts", {path}).out).split('\n', Qt::SkipEmptyParts).mid(2);
         QVERIFY(!rows.isEmpty());
         QSet<QString> families;
         for (const QString &row : rows) {
@@ -329,7 +315,7 @@ private Q_SLOTS:
         QCOMPARE(families, (QSet<QString>{"DejaVuSans-Bold", "DejaVuSans"}));
 
         // The Arabic group names come out shaped and in reading order.
-        const QString text = QString::fromUtf8(run("pdftotext", {path, "-"}).out);
+        const QString text = QString::fromUtf8(runTool("pdftotext", {path, "-"}).out);
         QVERIFY2(text.contains(QStringLiteral("رئيسي")) && text.contains(QStringLiteral("ذهبي")), qPrintable(text));
     }
 
@@ -459,10 +445,7 @@ private Q_SLOTS:
 
     void otherImageTypesAreDrawnToo()
     {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        quarters(200, 300).save(&buffer, "PNG");
+        const QByteArray png = encoded(quarters(200, 300), "PNG");
         const QImage page = render(save(generate("", sampleData(png), false)), 100);
         const PrintSettings s;
         const QPointF topLeftQuarter(((s.widthCm - s.photoRightCm - s.photoWidthCm) + 0.3) * 100 / 2.54,
@@ -503,7 +486,7 @@ private Q_SLOTS:
         CardPrintData data = sampleData(m_photo);
         data.renewalDate = renewal.isValid() ? std::optional(renewal.toString()) : std::nullopt;
         const QString path = save(generate(cardNumber, data, barcode, {"Qandil"}, groups, groups, groups, groups));
-        const QString text = QString::fromUtf8(run("pdftotext", {path, "-"}).out).simplified();
+        const QString text = QString::fromUtf8(runTool("pdftotext", {path, "-"}).out).simplified();
         QCOMPARE(text, expectedText);
         QCOMPARE(scan(path), expectedScan);
     }
@@ -556,11 +539,7 @@ private Q_SLOTS:
         const auto pngOf = [](QRgb colour) {
             QImage image(120, 160, QImage::Format_RGB32);
             image.fill(colour);
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
-            return png;
+            return encoded(image, "PNG");
         };
         const PrintSettings settings;
         const auto fontAt = [](const QString &asset) { return CardFont::load(resolveAssetPath(asset)); };
@@ -578,16 +557,16 @@ private Q_SLOTS:
         }
         const QString path = save(writeCardsPdf(jobs));
 
-        const QString info = QString::fromUtf8(run("pdfinfo", {"-f", "1", "-l", "3", path}).out);
+        const QString info = QString::fromUtf8(runTool("pdfinfo", {"-f", "1", "-l", "3", path}).out);
         QVERIFY2(info.contains(QRegularExpression("Pages:\\s+3\\n")), qPrintable(info));
         QCOMPARE(info.count(QStringLiteral("243.354 x 153.014 pts")), 3);
         const QPointF photoPoint(((settings.widthCm - settings.photoRightCm - settings.photoWidthCm) + 0.5) * 100 / 2.54,
                                  (settings.photoTopCm + 0.5) * 100 / 2.54);
         for (int page = 1; page <= 3; ++page) {
             const QString prefix = path + QStringLiteral("-p%1").arg(page);
-            run("pdftoppm", {"-f", QString::number(page), "-l", QString::number(page), "-r", "600", "-png",
+            runTool("pdftoppm", {"-f", QString::number(page), "-l", QString::number(page), "-r", "600", "-png",
                              "-singlefile", path, prefix});
-            QCOMPARE(QString::fromUtf8(run("zbarimg", {"-q", prefix + ".png"}).out).trimmed(),
+            QCOMPARE(QString::fromUtf8(runTool("zbarimg", {"-q", prefix + ".png"}).out).trimmed(),
                      QStringLiteral("CODE-128:") + cards.at(page - 1).first);
             const QImage image = QImage(prefix + ".png").scaledToWidth(int(std::lround(settings.widthCm * 100 / 2.54)));
             if (page != 2) {
@@ -653,7 +632,7 @@ private Q_SLOTS:
         }
         if (needle.isEmpty()) {
             QVERIFY2(failure.isEmpty(), qPrintable(failure));
-            QVERIFY(QString::fromUtf8(run("pdfinfo", {save(pdf)}).out).contains(QRegularExpression("Pages:\\s+1\\n")));
+            QVERIFY(QString::fromUtf8(runTool("pdfinfo", {save(pdf)}).out).contains(QRegularExpression("Pages:\\s+1\\n")));
         } else {
             QVERIFY2(failure.contains(needle) && failure.contains(field) && failure.contains(range), qPrintable(failure));
             QVERIFY(failure.contains(QString::number(value, 'g', 6)));

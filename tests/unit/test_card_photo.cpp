@@ -5,31 +5,18 @@
 #include "printing/photo_check.h"
 #include "printing/photo_decoder.h"
 #include "printing/photo_source.h"
+#include "support/image_bytes.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QTest>
-#include <QtEndian>
 
 namespace {
 
 using Verdict = PhotoInspection::Verdict;
-
-QByteArray encode(const QImage &image, const char *format, bool progressive = false)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setProgressiveScanWrite(progressive);
-    writer.write(image);
-    return bytes;
-}
 
 QImage picture(int w, int h, QImage::Format format = QImage::Format_RGB32)
 {
@@ -54,30 +41,9 @@ QImage photoLike(int w, int h)
 
 // A PNG whose header declares `width` x `height` with a few bytes of data: a decompression bomb
 // of a few hundred bytes (a real one compresses 576 MB of pixels into about 435 KiB).
-QByteArray pngDeclaring(quint32 width, quint32 height)
+QByteArray pngBomb(quint32 width, quint32 height)
 {
-    const auto chunk = [](const QByteArray &type, const QByteArray &data) {
-        const QByteArray typeAndData = type + data;
-        quint32 crc = 0xffffffffu;
-        for (const char byte : typeAndData) {
-            crc ^= quint8(byte);
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-        }
-        QByteArray out(4, '\0');
-        qToBigEndian(quint32(data.size()), out.data());
-        out += typeAndData;
-        QByteArray crcBytes(4, '\0');
-        qToBigEndian(crc ^ 0xffffffffu, crcBytes.data());
-        return out + crcBytes;
-    };
-    QByteArray ihdr(13, '\0');
-    qToBigEndian(width, ihdr.data());
-    qToBigEndian(height, ihdr.data() + 4);
-    ihdr[8] = 8; // bit depth
-    ihdr[9] = 2; // truecolour
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", QByteArray(300, 'x'))
-        + chunk("IEND", {});
+    return pngDeclaring(width, height, QByteArray(300, 'x'));
 }
 
 QByteArray fixture(const QString &name)
@@ -104,12 +70,12 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("embeddable");
 
-        const QByteArray jpeg = encode(picture(300, 200), "jpeg");
-        const QByteArray png = encode(picture(64, 48), "png");
+        const QByteArray jpeg = encoded(picture(300, 200), "jpeg");
+        const QByteArray png = encoded(picture(64, 48), "png");
         QTest::newRow("jpeg") << jpeg << Verdict::Ok << QSize(300, 200) << true;
         QTest::newRow("progressive jpeg: every scan walked")
-            << encode(picture(300, 200), "jpeg", true) << Verdict::Ok << QSize(300, 200) << true;
-        QTest::newRow("grey jpeg") << encode(picture(50, 70, QImage::Format_Grayscale8), "jpeg") << Verdict::Ok
+            << encoded(picture(300, 200), "jpeg", true) << Verdict::Ok << QSize(300, 200) << true;
+        QTest::newRow("grey jpeg") << encoded(picture(50, 70, QImage::Format_Grayscale8), "jpeg") << Verdict::Ok
                                    << QSize(50, 70) << true;
         QByteArray heightLater = jpeg; // the height left to a DNL marker after the scan
         const qsizetype frame = heightLater.indexOf("\xFF\xC0");
@@ -130,7 +96,7 @@ private Q_SLOTS:
         QTest::newRow("png cut in half") << fixture("cut-in-half.png") << Verdict::Incomplete << QSize(64, 64) << false;
         QTest::newRow("png claiming 30000 px") << fixture("claims-30000px.png") << Verdict::TooLarge
                                                << QSize(30000, 30000) << false;
-        QTest::newRow("bmp") << encode(picture(20, 10), "bmp") << Verdict::Ok << QSize(20, 10) << false;
+        QTest::newRow("bmp") << encoded(picture(20, 10), "bmp") << Verdict::Ok << QSize(20, 10) << false;
         QTest::newRow("svg without a size") << QByteArray("<svg xmlns=\"http://www.w\"/></svg>") << Verdict::NotAnImage
                                             << QSize() << false;
         QTest::newRow("text") << QByteArray("no image here") << Verdict::NotAnImage << QSize() << false;
@@ -158,7 +124,7 @@ private Q_SLOTS:
         QTest::newRow("header only") << fixture("header-only.jpg") << QStringLiteral("غير مكتملة");
         QTest::newRow("too large") << fixture("claims-30000px.jpg") << QStringLiteral("30000 × 30000");
         QTest::newRow("png too large") << fixture("claims-30000px.png") << QStringLiteral("12000");
-        QTest::newRow("bmp") << encode(picture(20, 10), "bmp") << QStringLiteral("ليست JPEG ولا PNG");
+        QTest::newRow("bmp") << encoded(picture(20, 10), "bmp") << QStringLiteral("ليست JPEG ولا PNG");
         QTest::newRow("not an image") << QByteArray("GIF89a?") << QStringLiteral("ليس صورة صالحة");
     }
 
@@ -182,8 +148,8 @@ private Q_SLOTS:
     void jpegWhoseDataEndsEarlyIsRefused_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        const QByteArray baseline = encode(photoLike(334, 417), "jpeg");
-        const QByteArray progressive = encode(photoLike(334, 417), "jpeg", true);
+        const QByteArray baseline = encoded(photoLike(334, 417), "jpeg");
+        const QByteArray progressive = encoded(photoLike(334, 417), "jpeg", true);
         QTest::newRow("baseline, half") << baseline.left(baseline.size() / 2) + QByteArray("\xFF\xD9");
         QTest::newRow("baseline, three quarters") << baseline.left(baseline.size() * 3 / 4) + QByteArray("\xFF\xD9");
         QTest::newRow("progressive, half") << progressive.left(progressive.size() / 2) + QByteArray("\xFF\xD9");
@@ -215,13 +181,13 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("cover");
         QTest::addColumn<QSize>("fullSize");
         QTest::addColumn<QSize>("decoded");
-        const QByteArray jpeg = encode(photoLike(800, 600), "jpeg");
+        const QByteArray jpeg = encoded(photoLike(800, 600), "jpeg");
         QTest::newRow("JPEG, whole") << jpeg << QSize() << QSize(800, 600) << QSize(800, 600);
         QTest::newRow("JPEG, a quarter covers 160 x 120") << jpeg << QSize(160, 120) << QSize(800, 600) << QSize(200, 150);
         QTest::newRow("JPEG, an eighth covers 90 x 70") << jpeg << QSize(90, 70) << QSize(800, 600) << QSize(100, 75);
-        QTest::newRow("grey JPEG") << encode(picture(50, 70, QImage::Format_Grayscale8), "jpeg") << QSize()
+        QTest::newRow("grey JPEG") << encoded(picture(50, 70, QImage::Format_Grayscale8), "jpeg") << QSize()
                                    << QSize(50, 70) << QSize(50, 70);
-        QTest::newRow("PNG, whole") << encode(photoLike(64, 48), "png") << QSize() << QSize(64, 48) << QSize(64, 48);
+        QTest::newRow("PNG, whole") << encoded(photoLike(64, 48), "png") << QSize() << QSize(64, 48) << QSize(64, 48);
     }
 
     void decodesWholeAndScaled()
@@ -248,11 +214,11 @@ private Q_SLOTS:
     void onlyJpegAndPngAreServerPhotos_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("BMP") << encode(picture(20, 10), "bmp");
-        QTest::newRow("PPM") << encode(picture(20, 10), "ppm");
+        QTest::newRow("BMP") << encoded(picture(20, 10), "bmp");
+        QTest::newRow("PPM") << encoded(picture(20, 10), "ppm");
         QTest::newRow("SVG with a size")
             << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"30\"><rect width=\"24\" height=\"30\"/></svg>");
-        QTest::newRow("XPM") << encode(picture(8, 8), "xpm");
+        QTest::newRow("XPM") << encoded(picture(8, 8), "xpm");
     }
 
     void onlyJpegAndPngAreServerPhotos()
@@ -274,10 +240,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("tooLarge");
-        QTest::newRow("PNG declaring 12000 x 12000") << pngDeclaring(12000, 12000) << true;
-        QTest::newRow("PNG declaring 10000 x 5001") << pngDeclaring(10000, 5001) << true;
-        QTest::newRow("PNG declaring 10000 x 5000") << pngDeclaring(10000, 5000) << false;
-        QTest::newRow("PNG declaring 12001 x 10") << pngDeclaring(12001, 10) << true;
+        QTest::newRow("PNG declaring 12000 x 12000") << pngBomb(12000, 12000) << true;
+        QTest::newRow("PNG declaring 10000 x 5001") << pngBomb(10000, 5001) << true;
+        QTest::newRow("PNG declaring 10000 x 5000") << pngBomb(10000, 5000) << false;
+        QTest::newRow("PNG declaring 12001 x 10") << pngBomb(12001, 10) << true;
     }
 
     void pixelCountIsLimitedFromTheHeader()
@@ -306,7 +272,7 @@ private Q_SLOTS:
         const int before = QImageReader::allocationLimit();
         QImageReader::setAllocationLimit(8);
         const auto restore = qScopeGuard([before] { QImageReader::setAllocationLimit(before); });
-        const QByteArray jpeg = encode(photoLike(2000, 1500), "jpeg"); // 11.4 MiB decoded
+        const QByteArray jpeg = encoded(photoLike(2000, 1500), "jpeg"); // 11.4 MiB decoded
         QVERIFY(QImage::fromData(jpeg, "JPEG").isNull());
         const PhotoDecoder::Result decoded = PhotoDecoder::decode(jpeg, PhotoDecoder::Formats::PickerFormats);
         QVERIFY2(decoded.ok(), qPrintable(decoded.error));
@@ -316,7 +282,7 @@ private Q_SLOTS:
 
     void checkIsRememberedOnlyForTheSameBytes()
     {
-        const QByteArray good = encode(picture(300, 200), "jpeg");
+        const QByteArray good = encoded(picture(300, 200), "jpeg");
         const auto first = PhotoSource::fromBytes(good);
         QVERIFY(first->isJpeg);
         QCOMPARE(first->fullSize, QSize(300, 200));

@@ -3,15 +3,15 @@
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
 #include "printing/card_printer.h"
+#include "support/image_bytes.h"
+#include "support/tool_run.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QApplication>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRasterWindow>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,14 +19,6 @@
 #include <QCoroTask>
 
 namespace {
-
-QByteArray runTool(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(60'000);
-    return process.readAllStandardOutput();
-}
 
 // A plain window that counts the presses it receives.
 class ClickCounter : public QRasterWindow
@@ -61,10 +53,7 @@ class TestCardPrint : public QObject
         controller.onInit();
         QImage photo(100, 120, QImage::Format_RGB32);
         photo.fill(Qt::darkCyan);
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        photo.save(&buffer, "JPEG");
+        const QByteArray jpeg = encoded(photo, "JPEG");
         CardPrintData data;
         data.fName = QStringLiteral("Zafir");
         data.renewalDate = QStringLiteral("2026-05-31");
@@ -135,10 +124,7 @@ private Q_SLOTS:
 
         QImage photo(100, 120, QImage::Format_RGB32);
         photo.fill(Qt::darkCyan);
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        photo.save(&buffer, "JPEG");
+        const QByteArray jpeg = encoded(photo, "JPEG");
         CardPrintData data;
         data.fName = QStringLiteral("Zafir");
         data.photoBytes = jpeg;
@@ -155,12 +141,12 @@ private Q_SLOTS:
         printer.setPageLayout(cardPageLayout(QSizeF(8.585 * 72 / 2.54, 5.398 * 72 / 2.54)));
         renderPdfToPrinter(pdf, printer);
 
-        const QString info = QString::fromUtf8(runTool("pdfinfo", {out}));
+        const QString info = QString::fromUtf8(runTool("pdfinfo", {out}).out);
         // Qt's own PDF printer keeps whole points; the card printer gets the exact size.
         QVERIFY2(info.contains(QRegularExpression("Page size:\\s+243(\\.\\d+)? x 153(\\.\\d+)? pts")), qPrintable(info));
         QVERIFY2(info.contains("Title:           Zafir_card.pdf"), qPrintable(info));
         runTool("pdftoppm", {"-r", "600", "-png", "-singlefile", out, dir.filePath("printed")});
-        QCOMPARE(QString::fromUtf8(runTool("zbarimg", {"-q", dir.filePath("printed.png")})).trimmed(),
+        QCOMPARE(QString::fromUtf8(runTool("zbarimg", {"-q", dir.filePath("printed.png")}).out).trimmed(),
                  QStringLiteral("CODE-128:20240017"));
     }
 
@@ -206,7 +192,7 @@ private Q_SLOTS:
         renderPdfToPrinter(pdf, printer);
 
         // The page is the paper chosen, not the card.
-        const QString info = QString::fromUtf8(runTool("pdfinfo", {out}));
+        const QString info = QString::fromUtf8(runTool("pdfinfo", {out}).out);
         const auto size = QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)").match(info);
         QVERIFY2(size.hasMatch(), qPrintable(info));
         const QSizeF paperPt(size.captured(1).toDouble(), size.captured(2).toDouble());
@@ -221,7 +207,7 @@ private Q_SLOTS:
 
         // One picture: the card alone, at the printer's resolution (shrunk by `scale`), the same
         // resolution across and down.
-        const QStringList images = QString::fromUtf8(runTool("pdfimages", {"-list", out})).split('\n', Qt::SkipEmptyParts).mid(2);
+        const QStringList images = QString::fromUtf8(runTool("pdfimages", {"-list", out}).out).split('\n', Qt::SkipEmptyParts).mid(2);
         QVERIFY2(images.size() == 1, qPrintable(images.join("\n")));
         const QStringList columns = images.first().simplified().split(' ');
         const int width = columns[3].toInt(), height = columns[4].toInt();
@@ -249,7 +235,7 @@ private Q_SLOTS:
 
         // And the barcode on the paper still reads.
         render(out, 600, dir.filePath("scan"));
-        QCOMPARE(QString::fromUtf8(runTool("zbarimg", {"-q", dir.filePath("scan.png")})).trimmed(),
+        QCOMPARE(QString::fromUtf8(runTool("zbarimg", {"-q", dir.filePath("scan.png")}).out).trimmed(),
                  QStringLiteral("CODE-128:20240017"));
     }
 

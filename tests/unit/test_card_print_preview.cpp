@@ -5,16 +5,15 @@
 #include "controllers/card_print_preview_controller.h"
 #include "controllers/print_settings_controller.h"
 #include "core/network/api_client.h"
-#include "core/storage/settings_store.h"
 #include "printing/asset_path.h"
 #include "printing/barcode_check.h"
 #include "printing/card_print_job.h"
-#include "support/devserver_process.h"
 #include "support/http_fixture.h"
-#include "support/memory_store.h"
+#include "support/image_bytes.h"
 #include "support/request_spy.h"
+#include "support/stand_in_client.h"
+#include "support/stored_layout.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
@@ -123,15 +122,6 @@ QImage portrait(int width, int height)
     return image;
 }
 
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
 // A printer of `dpi` dots per inch in place of the print dialog: the card's read-back runs at its
 // resolution (recorded in `readBackAt`), then the job is recorded in `sent` unless it was refused.
 QCoro::Task<void> sendToPrinter(int dpi, QList<SentJob> *sent, QList<int> *readBackAt, QByteArray pdf, QString jobName,
@@ -160,7 +150,7 @@ QImage look(const QByteArray &pdf)
 
 } // namespace
 
-class TestCardPrintPreview : public QObject
+class TestCardPrintPreview : public QObject, private StandInClient
 {
     Q_OBJECT
 
@@ -208,10 +198,7 @@ private:
     std::unique_ptr<CardPrintPreviewController> loadedPreview(const QString &cardNumber = QStringLiteral("4100123456"));
 
     QTemporaryDir m_dir;
-    DevServerProcess m_server;
     QString m_accessToken;
-    std::shared_ptr<MemoryStore> m_store;
-    std::unique_ptr<ApiClient> m_api;
     std::shared_ptr<RequestSpy> m_spy;
     std::unique_ptr<PrintSettingsController> m_settings;
 };
@@ -227,16 +214,8 @@ void TestCardPrintPreview::initTestCase()
 void TestCardPrintPreview::init()
 {
     m_server.reset();
-    QFile::remove(m_dir.filePath(QStringLiteral("settings.ini")));
-    SettingsStore::useFile(m_dir.filePath(QStringLiteral("settings.ini")));
-    m_settings = std::make_unique<PrintSettingsController>();
-    m_settings->onInit();
-    m_store = std::make_shared<MemoryStore>();
-    m_store->values.insert(QStringLiteral("access_token"), m_accessToken);
-    m_api = std::make_unique<ApiClient>(m_store);
-    ServerConfig config;
-    config.apiBaseUrl = m_server.baseUrl();
-    QCoro::waitFor(m_api->init(config));
+    m_settings = freshPrintSettings(m_dir.filePath(QStringLiteral("settings.ini")));
+    newClient(m_accessToken);
     m_spy = std::make_shared<RequestSpy>();
     m_api->client().addInterceptor(m_spy);
 }
@@ -720,9 +699,7 @@ void TestCardPrintPreview::photoThatIsNoWholeJpegOrPng()
         return FixtureReply::text(200, answer, "image/jpeg");
     });
     ApiClient api(m_store);
-    ServerConfig config;
-    config.apiBaseUrl = server.baseUrl();
-    QCoro::waitFor(api.init(config));
+    connectClient(api, server.baseUrl());
     CardPrintDataModel data;
     data.userId = 1;
     data.fName = QStringLiteral("Zafir");

@@ -1,7 +1,9 @@
 // tesseladmin-card as a process: a good run writes a card that scans, and a batch run a page per
 // card in list order; every kind of bad input ends with a message on standard error (naming the
 // list's entry in a batch), a non-zero exit and no output file (an existing one is left untouched).
-#include <QBuffer>
+#include "support/image_bytes.h"
+#include "support/tool_run.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -10,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,14 +27,11 @@ struct Result
     QString err;
 };
 
+// The tool's output as text.
 Result run(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60'000))
-        return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    const ToolRun ran = runTool(program, arguments);
+    return {ran.exitCode, QString::fromUtf8(ran.out), QString::fromUtf8(ran.err)};
 }
 
 const QByteArray kPrintData = R"({"user_id": 7, "f_name": "Zafir", "s_name": "Ahmed  Qandil Noor ", "power": 5,
@@ -78,11 +76,7 @@ private:
     {
         QImage image(120, 160, QImage::Format_RGB32);
         image.fill(QColor(40, 90, 160));
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPEG");
-        return file("photo.jpg", jpeg);
+        return file("photo.jpg", encoded(image, "JPEG"));
     }
 
     // A photo of its own colour, so that no two cards of a batch share one.

@@ -16,6 +16,7 @@
 #include "core/utils/log_file.h"
 #include "core/utils/logging.h"
 #include "support/devserver_process.h"
+#include "support/stand_in_client.h"
 #include "support/toasts_asked.h"
 
 #include <QClipboard>
@@ -60,10 +61,7 @@ void TestDiagnostics::initTestCase()
     options.extraArguments = {QStringLiteral("--admin-password"), m_password, QStringLiteral("--published-version"),
                               QStringLiteral("7.8.9")};
     QVERIFY(m_server.start(options));
-    ServerConfig config;
-    config.apiBaseUrl = m_server.baseUrl();
-    ServerConfig::current() = config;
-    QCoro::waitFor(ApiClient::instance().init());
+    connectProgramClient(m_server.baseUrl());
 
     AuthController auth(ApiClient::instance());
     QVERIFY(QCoro::waitFor(auth.login(QStringLiteral("admin"), m_password)));

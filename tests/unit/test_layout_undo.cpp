@@ -4,6 +4,8 @@
 #include "app/toast_center.h"
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
+#include "support/stored_layout.h"
+#include "support/toasts_asked.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,47 +21,11 @@
 
 namespace {
 
-const QString kKey = QStringLiteral("print_settings");
-
-QString stored()
-{
-    return SettingsStore::instance().text(kKey).value_or(QString());
-}
-
-QJsonObject storedObject()
-{
-    return QJsonDocument::fromJson(stored().toUtf8()).object();
-}
-
-QStringList keysInTextOrder(const QString &text)
-{
-    QStringList keys;
-    static const QRegularExpression key(QStringLiteral("\"([A-Za-z]+)\":"));
-    for (auto it = key.globalMatch(text); it.hasNext();)
-        keys << it.next().captured(1);
-    return keys;
-}
-
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-struct Toast
-{
-    QString title;
-    QString message;
-    ToastCenter::Kind kind;
-};
-
-QList<Toast> toasts(const QSignalSpy &spy)
-{
-    QList<Toast> list;
-    for (const QList<QVariant> &arguments : spy)
-        list.append({arguments[0].toString(), arguments[1].toString(), arguments[2].value<ToastCenter::Kind>()});
-    return list;
 }
 
 } // namespace
@@ -141,9 +107,9 @@ private Q_SLOTS:
         QCOMPARE(controller.canUndo(), canUndo);
         QCOMPARE(canUndoChanged.size(), expectedSignals);
         // What undo restores is stored, like every other change.
-        if (!stored().isEmpty()) {
-            QCOMPARE(storedObject().value("widthCm").toDouble(), width);
-            QCOMPARE(storedObject().value("defaultLanguage").toString(), storedLanguage);
+        if (!storedLayoutText().isEmpty()) {
+            QCOMPARE(storedLayout().value("widthCm").toDouble(), width);
+            QCOMPARE(storedLayout().value("defaultLanguage").toString(), storedLanguage);
         }
     }
 
@@ -156,13 +122,13 @@ private Q_SLOTS:
         controller.beginChange();
         for (int k = 1; k <= 20; ++k) {
             controller.updateSettings({{"photoTopCm", 0.65 + k * 0.05}});
-            QCOMPARE(storedObject().value("photoTopCm").toDouble(), 0.65 + k * 0.05);
+            QCOMPARE(storedLayout().value("photoTopCm").toDouble(), 0.65 + k * 0.05);
         }
         controller.endChange();
         QCOMPARE(changed.size(), 20);
         controller.undo();
         QCOMPARE(controller.settings(), PrintSettings{});
-        QCOMPARE(stored(), QString::fromUtf8(PrintSettings{}.toJsonText()));
+        QCOMPARE(storedLayoutText(), QString::fromUtf8(PrintSettings{}.toJsonText()));
         QCOMPARE(changed.size(), 21);
     }
 
@@ -204,7 +170,7 @@ private Q_SLOTS:
         for (auto it = defaults.begin(); it != defaults.end(); ++it)
             QVERIFY2(customJson.value(it.key()) != it.value(), qPrintable(it.key()));
 
-        SettingsStore::instance().setText(kKey, QString::fromUtf8(custom.toJsonText()));
+        SettingsStore::instance().setText(kLayoutKey, QString::fromUtf8(custom.toJsonText()));
         PrintSettingsController desk1;
         desk1.onInit();
         QCOMPARE(desk1.settings(), custom);
@@ -212,8 +178,8 @@ private Q_SLOTS:
         QSignalSpy toastSpy(&ToastCenter::instance(), &ToastCenter::toastRequested);
         const QString path = m_dir.filePath("shared layout.json");
         QVERIFY(desk1.exportLayout(QUrl::fromLocalFile(path)));
-        QCOMPARE(toasts(toastSpy).size(), 1);
-        QCOMPARE(toasts(toastSpy)[0].kind, ToastCenter::Kind::Success);
+        QCOMPARE(toastsOf(toastSpy).size(), 1);
+        QCOMPARE(toastsOf(toastSpy)[0].kind, ToastCenter::Kind::Success);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());
@@ -229,16 +195,16 @@ private Q_SLOTS:
         QVERIFY(desk2.importLayout(QUrl::fromLocalFile(path)));
         QCOMPARE(desk2.settings(), custom);
         QCOMPARE(desk2.previewLanguage(), QStringLiteral("ar"));
-        QCOMPARE(storedObject(), customJson);
-        QCOMPARE(stored(), QString::fromUtf8(custom.toJsonText()));
-        QCOMPARE(toasts(toastSpy).last().kind, ToastCenter::Kind::Success);
+        QCOMPARE(storedLayout(), customJson);
+        QCOMPARE(storedLayoutText(), QString::fromUtf8(custom.toJsonText()));
+        QCOMPARE(toastsOf(toastSpy).last().kind, ToastCenter::Kind::Success);
 
         // The import is one step of this visit.
         QVERIFY(desk2.canUndo());
         desk2.undo();
         QCOMPARE(desk2.settings(), PrintSettings{});
         QCOMPARE(desk2.previewLanguage(), QStringLiteral("en"));
-        QCOMPARE(stored(), QString::fromUtf8(PrintSettings{}.toJsonText()));
+        QCOMPARE(storedLayoutText(), QString::fromUtf8(PrintSettings{}.toJsonText()));
     }
 
     void brokenImport_data()
@@ -270,7 +236,7 @@ private Q_SLOTS:
         controller.onInit();
         controller.updateSettings({{"nameFontSize", 16.0}});
         const PrintSettings before = controller.settings();
-        const QString storedBefore = stored();
+        const QString storedBefore = storedLayoutText();
         QVERIFY(controller.canUndo());
 
         const QString path = m_dir.filePath(QStringLiteral("broken-%1.json").arg(m_run));
@@ -282,10 +248,10 @@ private Q_SLOTS:
 
         QVERIFY(!controller.importLayout(QUrl::fromLocalFile(path)));
         QCOMPARE(controller.settings(), before);
-        QCOMPARE(stored(), storedBefore);
+        QCOMPARE(storedLayoutText(), storedBefore);
         QCOMPARE(changed.size(), 0);
         QCOMPARE(language.size(), 0);
-        const QList<Toast> shown = toasts(toastSpy);
+        const QList<Toast> shown = toastsOf(toastSpy);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, ToastCenter::Kind::Failure);
         QCOMPARE(shown[0].title, QStringLiteral("تعذّر الاستيراد"));
@@ -338,7 +304,7 @@ private Q_SLOTS:
         controller.onInit();
         controller.updateSettings({{"nameFontSize", 16.0}});
         const PrintSettings before = controller.settings();
-        const QString storedBefore = stored();
+        const QString storedBefore = storedLayoutText();
         const QString path = m_dir.filePath(QStringLiteral("desk-%1.json").arg(m_run));
         writeFile(path, content);
         QSignalSpy changed(&controller, &PrintSettingsController::settingsChanged);
@@ -346,9 +312,9 @@ private Q_SLOTS:
 
         QVERIFY(!controller.importLayout(QUrl::fromLocalFile(path)));
         QCOMPARE(controller.settings(), before);
-        QCOMPARE(stored(), storedBefore);
+        QCOMPARE(storedLayoutText(), storedBefore);
         QCOMPARE(changed.size(), 0);
-        const QList<Toast> shown = toasts(toastSpy);
+        const QList<Toast> shown = toastsOf(toastSpy);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, ToastCenter::Kind::Failure);
         QCOMPARE(shown[0].title, QStringLiteral("تعذّر الاستيراد"));
@@ -379,11 +345,11 @@ private Q_SLOTS:
         QSignalSpy toastSpy(&ToastCenter::instance(), &ToastCenter::toastRequested);
         QVERIFY(!controller.importLayout(QUrl::fromLocalFile(pipe)));
         QCOMPARE(controller.settings(), PrintSettings{});
-        const QList<Toast> shown = toasts(toastSpy);
+        const QList<Toast> shown = toastsOf(toastSpy);
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown[0].message.contains(QStringLiteral("ليس ملفًا عاديًا")), qPrintable(shown[0].message));
         QVERIFY(!controller.importLayout(QUrl::fromLocalFile(QStringLiteral("/dev/zero"))));
-        QCOMPARE(toasts(toastSpy).size(), 2);
+        QCOMPARE(toastsOf(toastSpy).size(), 2);
     }
 
     // A settings store that cannot be written (here its file's place is taken by a folder, which
@@ -404,7 +370,7 @@ private Q_SLOTS:
         QVERIFY(!controller.importLayout(QUrl::fromLocalFile(layoutPath)));
         // Applied for this session, but not said to be stored.
         QCOMPARE(controller.settings().widthCm, 9.5);
-        QList<Toast> shown = toasts(toastSpy);
+        QList<Toast> shown = toastsOf(toastSpy);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, ToastCenter::Kind::Failure);
         QVERIFY2(shown[0].message.contains(QStringLiteral("تعذّر حفظ إعدادات الطباعة")), qPrintable(shown[0].message));
@@ -412,23 +378,23 @@ private Q_SLOTS:
         // An editor change: the same red toast; a drag says it once, when it ends.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("print settings could not be stored")));
         controller.updateSettings({{"nameFontSize", 12.0}});
-        QCOMPARE(toasts(toastSpy).size(), 2);
+        QCOMPARE(toastsOf(toastSpy).size(), 2);
         controller.beginChange();
         for (int k = 1; k <= 5; ++k)
             controller.updateSettings({{"photoTopCm", 0.65 + k * 0.05}});
-        QCOMPARE(toasts(toastSpy).size(), 2);
+        QCOMPARE(toastsOf(toastSpy).size(), 2);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("print settings could not be stored")));
         controller.endChange();
-        shown = toasts(toastSpy);
+        shown = toastsOf(toastSpy);
         QCOMPARE(shown.size(), 3);
         QCOMPARE(shown[2].kind, ToastCenter::Kind::Failure);
 
         // The folder goes: the store can be written again, and the next change is stored.
         QVERIFY(QDir(file).removeRecursively());
         controller.updateSettings({{"nameFontSize", 13.0}});
-        QCOMPARE(toasts(toastSpy).size(), 3);
+        QCOMPARE(toastsOf(toastSpy).size(), 3);
         QSettings onDisk(file, QSettings::IniFormat);
-        const QJsonObject written = QJsonDocument::fromJson(onDisk.value(kKey).toString().toUtf8()).object();
+        const QJsonObject written = QJsonDocument::fromJson(onDisk.value(kLayoutKey).toString().toUtf8()).object();
         QCOMPARE(written.value("nameFontSize").toDouble(), 13.0);
         QCOMPARE(written.value("widthCm").toDouble(), 9.5);
     }
@@ -440,7 +406,7 @@ private Q_SLOTS:
         QSignalSpy toastSpy(&ToastCenter::instance(), &ToastCenter::toastRequested);
         QVERIFY(!controller.exportLayout(QUrl::fromLocalFile(m_dir.filePath("no such folder/layout.json"))));
         QVERIFY(!controller.exportLayout(QUrl("https://example.org/layout.json")));
-        const QList<Toast> shown = toasts(toastSpy);
+        const QList<Toast> shown = toastsOf(toastSpy);
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown[0].kind, ToastCenter::Kind::Failure);
         QCOMPARE(shown[0].title, QStringLiteral("تعذّر التصدير"));

@@ -6,12 +6,12 @@
 #include "printing/live_card_preview_item.h"
 #include "printing/live_card_rendering.h"
 #include "printing/live_preview_layout.h"
+#include "support/tool_run.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMetaProperty>
 #include <QPainter>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,15 +52,6 @@ QString artifactPath(const QString &name)
 {
     QDir().mkpath(QStringLiteral(TESSEL_ARTIFACTS_DIR));
     return QStringLiteral(TESSEL_ARTIFACTS_DIR "/") + name;
-}
-
-QString runTool(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60'000))
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 bool isDark(QRgb pixel)
@@ -330,7 +321,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(pdf);
         file.close();
-        const QString text = runTool("pdftotext", {pdfPath, "-"});
+        const QString text = QString::fromUtf8(runTool("pdftotext", {pdfPath, "-"}).out);
         QVERIFY2(text.contains("Zafir Qandil"), qPrintable(text));
         QVERIFY2(text.contains("Valid till : 05 / 2026"), qPrintable(text));
         QVERIFY2(text.contains(groupWord), qPrintable(text));
@@ -341,7 +332,7 @@ private Q_SLOTS:
         QCOMPARE(image.size(), pixels);
         const QString png = artifactPath(QStringLiteral("live_preview_real_%1.png").arg(language));
         QVERIFY(image.save(png));
-        const QString decoded = runTool("zbarimg", {"-q", png}).trimmed();
+        const QString decoded = QString::fromUtf8(runTool("zbarimg", {"-q", png}).out).trimmed();
         QCOMPARE(decoded, QStringLiteral("CODE-128:123456789012"));
 
         // Photo box: 5.705 to 7.925 cm across, 0.65 to 3.11 cm down; its middle is the drawn

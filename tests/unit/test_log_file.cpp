@@ -8,10 +8,10 @@
 #include "controllers/auth_controller.h"
 #include "controllers/member_search_controller.h"
 #include "core/network/api_client.h"
-#include "core/network/server_config.h"
 #include "core/utils/log_file.h"
 #include "core/utils/logging.h"
 #include "support/devserver_process.h"
+#include "support/stand_in_client.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -484,10 +484,7 @@ void TestLogFile::searchSession()
     DevServerProcess::Options options;
     options.extraArguments = {QStringLiteral("--admin-password"), password};
     QVERIFY(server.start(options));
-    ServerConfig config;
-    config.apiBaseUrl = server.baseUrl();
-    ServerConfig::current() = config;
-    QCoro::waitFor(ApiClient::instance().init());
+    connectProgramClient(server.baseUrl());
 
     AuthController auth(ApiClient::instance());
     QVERIFY(QCoro::waitFor(auth.login(QStringLiteral("admin"), password)));

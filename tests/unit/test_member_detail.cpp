@@ -3,9 +3,9 @@
 #include "controllers/member_detail_controller.h"
 #include "core/network/api_client.h"
 #include "core/widgets/pick_image.h"
-#include "support/devserver_process.h"
+#include "support/in_flight.h"
 #include "support/member_lookup.h"
-#include "support/memory_store.h"
+#include "support/stand_in_client.h"
 #include "support/toasts_asked.h"
 
 #include <QCoroTask>
@@ -35,22 +35,6 @@ public:
         co_return;
     }
     QList<QPair<QString, QString>> files;
-};
-
-// How many requests are on their way. A screen's open() starts loads nobody waits for; they
-// must end before the client goes, or their coroutines would wait for ever on replies deleted
-// with it.
-class InFlight : public HttpInterceptor
-{
-public:
-    QCoro::Task<void> onRequest(ApiRequest &) override
-    {
-        ++count;
-        co_return;
-    }
-    void onResponse(const ApiRequest &, const ApiResponse &, qint64) override { --count; }
-    void onFailure(const ApiException &, qint64) override { --count; }
-    int count = 0;
 };
 
 QStringList messages(const QList<DataQualityIssue> &issues)
@@ -84,7 +68,7 @@ QImage solid(const QColor &colour, int side)
 } // namespace
 
 // The member detail screen's controller against the real server stand-in over HTTP.
-class TestMemberDetail : public QObject
+class TestMemberDetail : public QObject, private StandInClient
 {
     Q_OBJECT
 
@@ -116,11 +100,8 @@ private:
     MemberModel searchRecord(const QString &query);
     QImage fetchImage(const QUrl &url);
 
-    DevServerProcess m_server;
     QString m_adminToken;
     QString m_clerkToken;
-    std::shared_ptr<MemoryStore> m_store;
-    std::unique_ptr<ApiClient> m_api;
     std::shared_ptr<UploadSpy> m_uploads;
     std::shared_ptr<InFlight> m_inFlight;
     std::unique_ptr<CardController> m_cards;
@@ -137,12 +118,7 @@ void TestMemberDetail::initTestCase()
 void TestMemberDetail::init()
 {
     m_server.reset();
-    m_store = std::make_shared<MemoryStore>();
-    m_store->values.insert(QStringLiteral("access_token"), m_adminToken);
-    m_api = std::make_unique<ApiClient>(m_store);
-    ServerConfig config;
-    config.apiBaseUrl = m_server.baseUrl();
-    QCoro::waitFor(m_api->init(config));
+    newClient(m_adminToken);
     m_uploads = std::make_shared<UploadSpy>();
     m_api->client().addInterceptor(m_uploads);
     m_inFlight = std::make_shared<InFlight>();
@@ -153,7 +129,9 @@ void TestMemberDetail::init()
 
 void TestMemberDetail::cleanup()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(m_inFlight->count, 0, 60000);
+    // A screen's open() starts loads nobody waits for; they must end before the client goes, or
+    // their coroutines would wait for ever on replies deleted with it.
+    QTRY_COMPARE_WITH_TIMEOUT(m_inFlight->now, 0, 60000);
     m_server.reset();
     m_detail.reset();
     m_cards.reset();

@@ -3,9 +3,8 @@
 #include "core/network/api_client.h"
 #include "core/widgets/photo_view.h"
 #include "core/widgets/pick_image.h"
-#include "support/devserver_process.h"
 #include "support/member_lookup.h"
-#include "support/memory_store.h"
+#include "support/stand_in_client.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -31,7 +30,7 @@ QColor centreOf(const QImage &image)
 
 // The photo the detail screen's frame shows: loaded by the detail controller from its thumbnail
 // address, against the real server stand-in; and how the frame covers itself with it.
-class TestMemberPhoto : public QObject
+class TestMemberPhoto : public QObject, private StandInClient
 {
     Q_OBJECT
 
@@ -52,10 +51,7 @@ private Q_SLOTS:
 private:
     MemberModel searchRecord(const QString &query);
 
-    DevServerProcess m_server;
     QString m_token;
-    std::shared_ptr<MemoryStore> m_store;
-    std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<CardController> m_cards;
     std::unique_ptr<MemberDetailController> m_detail;
 };
@@ -69,12 +65,7 @@ void TestMemberPhoto::initTestCase()
 void TestMemberPhoto::init()
 {
     m_server.reset();
-    m_store = std::make_shared<MemoryStore>();
-    m_store->values.insert(QStringLiteral("access_token"), m_token);
-    m_api = std::make_unique<ApiClient>(m_store);
-    ServerConfig config;
-    config.apiBaseUrl = m_server.baseUrl();
-    QCoro::waitFor(m_api->init(config));
+    newClient(m_token);
     m_cards = std::make_unique<CardController>(*m_api);
     m_detail = std::make_unique<MemberDetailController>(*m_api, *m_cards);
 }

@@ -1,9 +1,8 @@
 #include "app/member_thumbnail_provider.h"
 #include "controllers/member_search_controller.h"
 #include "core/network/api_client.h"
-#include "support/devserver_process.h"
 #include "support/request_spy.h"
-#include "support/memory_store.h"
+#include "support/stand_in_client.h"
 
 #include <QCoroTask>
 #include <QAbstractItemModelTester>
@@ -44,7 +43,7 @@ QString asServerReads(const QUrl &url, const QString &key)
 } // namespace
 
 // The search pane's controller against the real server stand-in over HTTP on 127.0.0.1.
-class TestMemberSearch : public QObject
+class TestMemberSearch : public QObject, private StandInClient
 {
     Q_OBJECT
 
@@ -75,9 +74,6 @@ private Q_SLOTS:
     void controllerRemovedDuringSearch();
 
 private:
-    DevServerProcess m_server;
-    std::shared_ptr<MemoryStore> m_store;
-    std::unique_ptr<ApiClient> m_api;
     std::shared_ptr<RequestSpy> m_spy;
     std::unique_ptr<MemberSearchController> m_search;
     QString m_accessToken;
@@ -93,12 +89,7 @@ void TestMemberSearch::initTestCase()
 void TestMemberSearch::init()
 {
     m_server.reset();
-    m_store = std::make_shared<MemoryStore>();
-    m_store->values.insert(QStringLiteral("access_token"), m_accessToken);
-    m_api = std::make_unique<ApiClient>(m_store);
-    ServerConfig config;
-    config.apiBaseUrl = m_server.baseUrl();
-    QCoro::waitFor(m_api->init(config));
+    newClient(m_accessToken);
     m_spy = std::make_shared<RequestSpy>();
     m_api->client().addInterceptor(m_spy);
     m_search = std::make_unique<MemberSearchController>(*m_api);

@@ -1,10 +1,10 @@
 #include "app/member_thumbnail_provider.h"
 #include "core/network/api_client.h"
-#include "support/devserver_process.h"
 #include "support/http_fixture.h"
+#include "support/image_bytes.h"
 #include "support/memory_store.h"
+#include "support/stand_in_client.h"
 
-#include <QBuffer>
 #include <QCoroTask>
 #include <QGuiApplication>
 #include <QQuickTextureFactory>
@@ -68,7 +68,7 @@ private:
 } // namespace
 
 // The round member thumbnails against the server stand-in over HTTPS with its own certificate.
-class TestMemberThumbnails : public QObject
+class TestMemberThumbnails : public QObject, private StandInClient
 {
     Q_OBJECT
 
@@ -87,8 +87,6 @@ private Q_SLOTS:
     void onlyWholeJpegAndPngAreDrawn();
 
 private:
-    DevServerProcess m_server;
-    std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<MemberThumbnailProvider> m_provider;
     QString m_token;
 };
@@ -99,11 +97,7 @@ void TestMemberThumbnails::initTestCase()
     options.https = true;
     QVERIFY(m_server.start(options));
     m_token = m_server.loginTokens().first;
-    m_api = std::make_unique<ApiClient>(std::make_shared<MemoryStore>());
-    ServerConfig config;
-    config.apiBaseUrl = m_server.baseUrl();
-    config.caCertificateFile = m_server.caCertificateFile();
-    QCoro::waitFor(m_api->init(config));
+    newClient();
     m_provider = std::make_unique<MemberThumbnailProvider>(*m_api);
 }
 
@@ -183,9 +177,7 @@ void TestMemberThumbnails::tokenWithSpecialCharactersTravelsIntact()
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
     ApiClient api(std::make_shared<MemoryStore>());
-    ServerConfig config;
-    config.apiBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(server.serverPort()));
-    QCoro::waitFor(api.init(config));
+    connectClient(api, QUrl(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(server.serverPort())));
     MemberThumbnailProvider provider(api);
     std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(imageId(address), QSize(40, 40)));
     QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 10000);
@@ -205,9 +197,7 @@ void TestMemberThumbnails::redirectToAnotherOriginIsNotFollowed()
     Redirector server(QUrl(QStringLiteral("http://127.0.0.1:%1/photo.jpg").arg(elsewhere.serverPort())));
     QVERIFY(server.listen(QHostAddress::LocalHost));
     ApiClient api(std::make_shared<MemoryStore>());
-    ServerConfig config;
-    config.apiBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(server.serverPort()));
-    QCoro::waitFor(api.init(config));
+    connectClient(api, QUrl(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(server.serverPort())));
     MemberThumbnailProvider provider(api);
 
     const Loaded loaded = load(provider, MemberThumbnailProvider::address(1, m_token));
@@ -245,18 +235,11 @@ void TestMemberThumbnails::onlyWholeJpegAndPngAreDrawn_data()
     for (int y = 0; y < photo.height(); ++y)
         for (int x = 0; x < photo.width(); ++x)
             photo.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
-    const auto encoded = [&photo](const char *format) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        photo.save(&buffer, format);
-        return bytes;
-    };
-    const QByteArray jpeg = encoded("jpeg");
+    const QByteArray jpeg = encoded(photo, "jpeg");
     QTest::newRow("JPEG") << jpeg << true;
-    QTest::newRow("PNG") << encoded("png") << true;
+    QTest::newRow("PNG") << encoded(photo, "png") << true;
     // Read by some Qt image plugin, yet no photo the server should hold.
-    QTest::newRow("BMP") << encoded("bmp") << false;
+    QTest::newRow("BMP") << encoded(photo, "bmp") << false;
     QTest::newRow("SVG") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"40\"><rect width=\"30\" height=\"40\"/></svg>")
                          << false;
     // Its data stops half way; the end marker put back makes Qt draw it with a grey half.
@@ -272,9 +255,7 @@ void TestMemberThumbnails::onlyWholeJpegAndPngAreDrawn()
         return FixtureReply::text(200, answer, "image/jpeg");
     });
     ApiClient api(std::make_shared<MemoryStore>());
-    ServerConfig config;
-    config.apiBaseUrl = server.baseUrl();
-    QCoro::waitFor(api.init(config));
+    connectClient(api, server.baseUrl());
     MemberThumbnailProvider provider(api);
 
     const Loaded loaded = load(provider, MemberThumbnailProvider::address(9, QStringLiteral("token")), QSize(40, 40));

@@ -1,15 +1,13 @@
 #include "app/toast_center.h"
 #include "core/widgets/pick_image.h"
+#include "support/image_bytes.h"
 
-#include <QBuffer>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
-#include <QtEndian>
 
 #include <sys/stat.h>
 
@@ -69,45 +67,12 @@ QList<Probe> corners(const QColor &topLeft, const QColor &topRight, const QColor
     return {{{0.25, 0.25}, topLeft}, {{0.75, 0.25}, topRight}, {{0.25, 0.75}, bottomLeft}, {{0.75, 0.75}, bottomRight}};
 }
 
-QByteArray pngBytes(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "png").write(image);
-    return bytes;
-}
-
-// One PNG chunk: length, type, data and its CRC-32.
-QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
-{
-    const QByteArray typeAndData = type + data;
-    quint32 crc = 0xffffffffu;
-    for (const char byte : typeAndData) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    QByteArray chunk(4, '\0');
-    qToBigEndian(quint32(data.size()), chunk.data());
-    chunk.append(typeAndData);
-    QByteArray crcBytes(4, '\0');
-    qToBigEndian(crc ^ 0xffffffffu, crcBytes.data());
-    return chunk + crcBytes;
-}
-
 // A PNG whose header declares a picture of `width` x `height` but whose pixel data is a few
 // meaningless bytes: refusing it by its size must not need its pixels, and a reader that went on
 // decoding would report a damaged file instead.
 QByteArray pngHeaderOnly(quint32 width, quint32 height)
 {
-    QByteArray ihdr(13, '\0');
-    qToBigEndian(width, ihdr.data());
-    qToBigEndian(height, ihdr.data() + 4);
-    ihdr[8] = 8; // bit depth
-    ihdr[9] = 2; // truecolour
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", "not pixels")
-        + pngChunk("IEND", {});
+    return pngDeclaring(width, height, "not pixels");
 }
 
 } // namespace
@@ -150,8 +115,8 @@ private:
 void TestPhotoCrop::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_landscape = write(QStringLiteral("landscape.png"), pngBytes(quadrants(400, 300)));
-    m_portrait = write(QStringLiteral("portrait.png"), pngBytes(quadrants(300, 400)));
+    m_landscape = write(QStringLiteral("landscape.png"), encoded(quadrants(400, 300), "png"));
+    m_portrait = write(QStringLiteral("portrait.png"), encoded(quadrants(300, 400), "png"));
 }
 
 QString TestPhotoCrop::write(const QString &fileName, const QByteArray &bytes)
@@ -291,7 +256,7 @@ void TestPhotoCrop::approvalWithoutPictureHandsNothingOver()
 void TestPhotoCrop::closingDuringApprovalHandsNothingOver()
 {
     // Large enough that its crop cannot be rendered before approve() returns.
-    const QString large = write(QStringLiteral("large.png"), pngBytes(quadrants(2400, 1800)));
+    const QString large = write(QStringLiteral("large.png"), encoded(quadrants(2400, 1800), "png"));
     PickImage picker;
     QVERIFY(QCoro::waitFor(picker.load(QUrl::fromLocalFile(large))));
     QSignalSpy cropped(&picker, &PickImage::cropped);
@@ -308,7 +273,7 @@ void TestPhotoCrop::refusesFilesThatAreNoUsablePhoto_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("logged"); // the start of the reason in the debug line
 
-    const QByteArray png = pngBytes(quadrants(64, 48));
+    const QByteArray png = encoded(quadrants(64, 48), "png");
     QTest::newRow("text under a photo's name") << "letter.jpg" << QByteArray("Dear member,\nthis is no photo.\n")
                                                 << "not an image";
     QTest::newRow("cut-off PNG") << "cut.png" << png.left(png.size() / 2) << "damaged image";
@@ -319,16 +284,13 @@ void TestPhotoCrop::refusesFilesThatAreNoUsablePhoto_data()
         << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect width=\"10\" "
                       "height=\"10\"/></svg>")
         << "not a";
-    QTest::newRow("wider than 12000 px") << "wide.png" << pngBytes(quadrants(12001, 2))
+    QTest::newRow("wider than 12000 px") << "wide.png" << encoded(quadrants(12001, 2), "png")
                                          << "image of 12001 x 2 px is larger";
     QTest::newRow("12000 x 12000: 144 megapixels") << "bomb.png" << pngHeaderOnly(12000, 12000)
                                                    << "image of 12000 x 12000 px is larger";
     QTest::newRow("a JPEG cut off, its end marker put back")
         << "cut.jpg" << [] {
-               QByteArray jpeg;
-               QBuffer buffer(&jpeg);
-               buffer.open(QIODevice::WriteOnly);
-               QImageWriter(&buffer, "jpeg").write(quadrants(640, 480));
+               const QByteArray jpeg = encoded(quadrants(640, 480), "jpeg");
                return jpeg.left(jpeg.size() / 2) + QByteArray("\xFF\xD9");
            }() << "damaged image";
     QTest::newRow("huge, refused by its header alone") << "huge.png" << pngHeaderOnly(20000, 20000)
@@ -415,7 +377,7 @@ void TestPhotoCrop::squareIsAtMost1024()
 {
     QFETCH(int, zoomSteps);
     QFETCH(int, side);
-    static const QString large = write(QStringLiteral("phone.png"), pngBytes(quadrants(3000, 2250)));
+    static const QString large = write(QStringLiteral("phone.png"), encoded(quadrants(3000, 2250), "png"));
     PickImage picker;
     QVERIFY(QCoro::waitFor(picker.load(QUrl::fromLocalFile(large))));
     for (int i = 0; i < zoomSteps; ++i)
@@ -435,7 +397,7 @@ void TestPhotoCrop::viewShowsThePictureDecodedOnce()
     // Qt's process-wide allocation limit is Qt's own before and after: the picker keeps to its
     // own limits.
     const int limit = QImageReader::allocationLimit();
-    const QString path = write(QStringLiteral("changing.png"), pngBytes(quadrants(2600, 1950)));
+    const QString path = write(QStringLiteral("changing.png"), encoded(quadrants(2600, 1950), "png"));
     PickImage picker;
     QVERIFY(QCoro::waitFor(picker.load(QUrl::fromLocalFile(path))));
     QCOMPARE(QImageReader::allocationLimit(), limit);
@@ -450,7 +412,7 @@ void TestPhotoCrop::viewShowsThePictureDecodedOnce()
     // The file changes on disk after it was picked: what is cropped is what was shown.
     QImage blue(2600, 1950, QImage::Format_RGB32);
     blue.fill(kBlue);
-    write(QStringLiteral("changing.png"), pngBytes(blue));
+    write(QStringLiteral("changing.png"), encoded(blue, "png"));
     const QImage square = QImage::fromData(approveAndWait(picker), "PNG");
     QVERIFY(near(square.pixelColor(100, 100), kRed));
     QVERIFY(near(square.pixelColor(900, 900), kYellow));

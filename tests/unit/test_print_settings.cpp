@@ -4,17 +4,15 @@
 #include "core/storage/settings_store.h"
 #include "core/utils/parse_error.h"
 #include "data/models/print_settings_model.h"
+#include "support/stored_layout.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-const QString kKey = QStringLiteral("print_settings");
 
 const QStringList kStoredKeys = {
     "widthCm", "heightCm", "photoTopCm", "photoRightCm", "photoWidthCm", "photoHeightCm", "nameTopCm",
@@ -22,21 +20,6 @@ const QStringList kStoredKeys = {
     "renewalBottomCm", "renewalLeftCm", "renewalFontSize", "barcodeBottomCm", "barcodeLeftCm", "barcodeWidthCm",
     "barcodeHeightCm", "showBarcode", "showGroupDefault", "showGroupCategory", "showGroupMembership",
     "showGroupPower", "defaultLanguage", "fontFamily", "dpi"};
-
-// Keys of a stored object in the order they are written.
-QStringList keysInTextOrder(const QString &text)
-{
-    QStringList keys;
-    static const QRegularExpression key(QStringLiteral("\"([A-Za-z]+)\":"));
-    for (auto it = key.globalMatch(text); it.hasNext();)
-        keys << it.next().captured(1);
-    return keys;
-}
-
-QJsonObject storedObject()
-{
-    return QJsonDocument::fromJson(SettingsStore::instance().text(kKey).value_or(QString()).toUtf8()).object();
-}
 
 } // namespace
 
@@ -140,7 +123,7 @@ private Q_SLOTS:
         QFETCH(int, dpi);
         QFETCH(QString, language);
         if (stored != "-")
-            SettingsStore::instance().setText(kKey, stored);
+            SettingsStore::instance().setText(kLayoutKey, stored);
 
         PrintSettingsController controller;
         controller.onInit();
@@ -148,7 +131,7 @@ private Q_SLOTS:
         QCOMPARE(controller.settings().dpi, dpi);
         QCOMPARE(controller.previewLanguage(), language);
         // Loading never writes: a bad stored text stays as it was until the next change.
-        QCOMPARE(SettingsStore::instance().text(kKey), stored == "-" ? std::nullopt : std::optional<QString>(stored));
+        QCOMPARE(SettingsStore::instance().text(kLayoutKey), stored == "-" ? std::nullopt : std::optional<QString>(stored));
         if (stored.contains("nameFontSize"))
             QCOMPARE(controller.settings().nameFontSize, 12.0);
     }
@@ -167,9 +150,9 @@ private Q_SLOTS:
         PrintSettings expected;
         expected.nameFontSize = 16;
         QCOMPARE(controller.settings(), expected);
-        const QString text = SettingsStore::instance().text(kKey).value_or(QString());
+        const QString text = SettingsStore::instance().text(kLayoutKey).value_or(QString());
         QCOMPARE(keysInTextOrder(text), kStoredKeys);
-        QCOMPARE(storedObject(), expected.toJson());
+        QCOMPARE(storedLayout(), expected.toJson());
         QCOMPARE(controller.boldFont(), bold);
         QCOMPARE(controller.mediumFont(), medium);
     }
@@ -194,7 +177,7 @@ private Q_SLOTS:
 
         controller.updateSettings({{"dpi", 600.5}});
         QCOMPARE(controller.settings().dpi, 300);
-        QCOMPARE(storedObject().value("dpi").toInt(), 300);
+        QCOMPARE(storedLayout().value("dpi").toInt(), 300);
     }
 
     void languageIsStoredAndUsedAtNextStart()
@@ -206,7 +189,7 @@ private Q_SLOTS:
             controller.setLanguage(QStringLiteral("ar"));
             QCOMPARE(language.size(), 1);
             QCOMPARE(controller.previewLanguage(), QStringLiteral("ar"));
-            QCOMPARE(storedObject().value("defaultLanguage").toString(), QStringLiteral("ar"));
+            QCOMPARE(storedLayout().value("defaultLanguage").toString(), QStringLiteral("ar"));
         }
         PrintSettingsController next;
         next.onInit();
@@ -215,7 +198,7 @@ private Q_SLOTS:
 
     void resetStoresDefaultsAndKeepsLanguage()
     {
-        SettingsStore::instance().setText(kKey, R"({"widthCm": 9, "defaultLanguage": "ar", "showBarcode": true})");
+        SettingsStore::instance().setText(kLayoutKey, R"({"widthCm": 9, "defaultLanguage": "ar", "showBarcode": true})");
         PrintSettingsController controller;
         controller.onInit();
         QCOMPARE(controller.previewLanguage(), QStringLiteral("ar"));
@@ -224,8 +207,8 @@ private Q_SLOTS:
         controller.resetToDefaults();
         QCOMPARE(changed.size(), 1);
         QCOMPARE(controller.settings(), PrintSettings{});
-        QCOMPARE(SettingsStore::instance().text(kKey), QString::fromUtf8(PrintSettings{}.toJsonText()));
-        QCOMPARE(storedObject().value("defaultLanguage").toString(), QStringLiteral("en"));
+        QCOMPARE(SettingsStore::instance().text(kLayoutKey), QString::fromUtf8(PrintSettings{}.toJsonText()));
+        QCOMPARE(storedLayout().value("defaultLanguage").toString(), QStringLiteral("en"));
         QCOMPARE(controller.previewLanguage(), QStringLiteral("ar"));
         QVERIFY(controller.fontsLoaded());
     }

@@ -1,8 +1,7 @@
 #include "controllers/version_check_controller.h"
 #include "core/network/api_client.h"
-#include "support/devserver_process.h"
 #include "support/request_spy.h"
-#include "support/memory_store.h"
+#include "support/stand_in_client.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -41,7 +40,7 @@ Q_DECLARE_METATYPE(Info)
 
 // The version check against the real server stand-in; its answers are replaced through the
 // control endpoint where a case needs an answer the server would not give by itself.
-class TestVersionCheck : public QObject
+class TestVersionCheck : public QObject, private StandInClient
 {
     Q_OBJECT
 
@@ -64,9 +63,6 @@ private Q_SLOTS:
 private:
     std::unique_ptr<VersionCheckController> check(Info info);
 
-    DevServerProcess m_server;
-    std::shared_ptr<MemoryStore> m_store;
-    std::unique_ptr<ApiClient> m_api;
     std::shared_ptr<RequestSpy> m_spy;
 };
 
@@ -78,11 +74,7 @@ void TestVersionCheck::initTestCase()
 void TestVersionCheck::init()
 {
     m_server.reset();
-    m_store = std::make_shared<MemoryStore>();
-    m_api = std::make_unique<ApiClient>(m_store);
-    ServerConfig config;
-    config.apiBaseUrl = m_server.baseUrl();
-    QCoro::waitFor(m_api->init(config));
+    newClient();
     m_spy = std::make_shared<RequestSpy>();
     m_api->client().addInterceptor(m_spy);
 }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+// Pictures as the bytes of an image file, for tests that hand the program a photo.
+
+// `image` as a file of `format` ("JPEG", "png", ...) with the writer's defaults; a progressive
+// JPEG when `progressive`.
+QByteArray encoded(const QImage &image, const char *format, bool progressive = false);
+
+// One PNG chunk: length, type, data and its CRC-32.
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data);
+
+// A PNG whose header declares a truecolour picture of `width` x `height` but whose only pixel
+// chunk holds `pixelData`: a file that claims any size at all for a few bytes, as a decompression
+// bomb does, and that a reader going on past the header finds damaged.
+QByteArray pngDeclaring(quint32 width, quint32 height, const QByteArray &pixelData);
