@@ -6,6 +6,7 @@
 #include "core/storage/settings_store.h"
 #include "printing/barcode_check.h"
 #include "printing/card_print_job.h"
+#include "support/card_render.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,8 +39,7 @@ QByteArray cardPdf()
         data.power = 5;
         data.defaultGroupEn = QStringLiteral("Main");
         data.photoBytes = jpeg;
-        return QCoro::waitFor(controller.generateCardPdf(QStringLiteral("6221234567890"), data, true, true, true,
-                                                         true, true, {QStringLiteral("Qandil")}));
+        return renderCard(controller, QStringLiteral("6221234567890"), data, true);
     }();
     return pdf;
 }

@@ -13,6 +13,7 @@
 #include "core/storage/settings_store.h"
 #include "printing/batch_card_render.h"
 #include "printing/card_document.h"
+#include "printing/card_renderer.h"
 #include "support/devserver_process.h"
 #include "support/memory_store.h"
 
@@ -132,8 +133,7 @@ int main(int argc, char *argv[])
     request.printData = CardPrintData::fromModel(data, photo);
     request.showBarcode = true;
     request.selectedNames = CardChoice::firstNameSelection(data.sName);
-    const CardPdfJob job = makeCardPdfJob(request, settings.settings(), settings.previewLanguage(), settings.boldFont(),
-                                          settings.mediumFont());
+    const CardPdfJob job = settings.renderer()->job(request, settings.settings(), settings.previewLanguage());
     std::vector<double> cardMs;
     for (int i = 0; i < 200; ++i) {
         QElapsedTimer clock;

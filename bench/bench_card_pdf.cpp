@@ -1,11 +1,12 @@
 // Cost of one card document as the preview and the print path ask for it: the default layout,
-// a 1 MB JPEG photo and the barcode on, through PrintSettingsController::generateCardPdf on the
+// a 1 MB JPEG photo and the barcode on, through the card renderer (as the preview calls it) on the
 // calling thread (the document is made anew every time; the photo's check is remembered for the
 // same bytes). Also the photo check alone and the command-line renderer as a whole process.
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
 #include "printing/photo_check.h"
 #include "printing/photo_decoder.h"
+#include "support/card_render.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,21 +80,20 @@ PrintSettingsController &controller()
     return *instance;
 }
 
-void BM_generateCardPdf(benchmark::State &state)
+void BM_renderCard(benchmark::State &state)
 {
     PrintSettingsController &c = controller();
     const CardPrintData data = sampleData();
     qint64 size = 0;
     for (auto _ : state) {
-        const QByteArray pdf = QCoro::waitFor(c.generateCardPdf(QStringLiteral("1234567890"), data, true, true, true,
-                                                                true, true, {QStringLiteral("Qandil")}));
+        const QByteArray pdf = renderCard(c, QStringLiteral("1234567890"), data, true);
         size = pdf.size();
         benchmark::DoNotOptimize(pdf.constData());
     }
     state.counters["pdf_bytes"] = double(size);
     state.counters["photo_bytes"] = double(data.photoBytes.size());
 }
-BENCHMARK(BM_generateCardPdf)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_renderCard)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 // The structural check a photo gets the first time its bytes are seen (markers to the end, no
 // pixel decoded); later cards with the same bytes reuse its result.

@@ -6,14 +6,14 @@
 // under a new token, with the thumbnails of the last run forgotten).
 //
 // Run under a display (xvfb-run -a bench_home_search). Prints median and spread in milliseconds.
-#include "app/icon_provider.h"
-#include "app/member_thumbnail_provider.h"
-#include "app/service_registry.h"
 #include "controllers/auth_controller.h"
 #include "controllers/home_controller.h"
 #include "controllers/member_search_controller.h"
 #include "controllers/version_check_controller.h"
 #include "core/network/api_client.h"
+#include "framework/icon_provider.h"
+#include "framework/member_thumbnail_provider.h"
+#include "framework/service_registry.h"
 #include "support/devserver_process.h"
 #include "support/memory_store.h"
 

@@ -19,8 +19,8 @@
 // second needs the sketch's median under 8 ms. Run: build/bench/bench_live_preview
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
+#include "items/live_card_preview_item.h"
 #include "printing/layout_editor_rows.h"
-#include "printing/live_card_preview_item.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // (4000 x 3000): reading the file, and rendering the square crop and encoding it as PNG when the
 // admin approves. Both run in a worker while the window stays responsive; this says how long the
 // admin waits and how many bytes the upload then carries.
-#include "core/widgets/pick_image.h"
+#include "controllers/pick_image.h"
 
 #include <benchmark/benchmark.h>
 

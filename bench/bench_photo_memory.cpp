@@ -3,7 +3,7 @@
 // decompression bomb (a small PNG declaring 12000 x 12000) refused by it, and tesseladmin-card
 // given each as the member's photo. Prints the peak resident memory (VmHWM, MiB) of each step
 // and the time it took; run by hand: build/bench/bench_photo_memory.
-#include "core/widgets/pick_image.h"
+#include "controllers/pick_image.h"
 
 #include <QCoroTask>
 #include <QDir>

@@ -12,11 +12,11 @@
 //   dbus-run-session -- bash scripts/with-keyring.sh xvfb-run -a -s "-screen 0 1600x1000x24" \
 //       build/bench/bench_preview_tick [steps]
 #include "app/app_routes.h"
-#include "app/navigator.h"
-#include "app/service_registry.h"
 #include "controllers/card_controller.h"
 #include "controllers/card_print_preview_controller.h"
-#include "printing/card_pdf_preview_item.h"
+#include "framework/navigator.h"
+#include "framework/service_registry.h"
+#include "items/card_pdf_preview_item.h"
 #include "printing/card_print_job.h"
 #include "support/app_harness.h"
 

@@ -6,8 +6,8 @@
 //  - anything else gives the fixed Arabic message of the kind, or of the status for a refused
 //    request ("حدث خطأ (N)." naming exactly that status).
 #include "core/network/api_exception.h"
+#include "core/network/error_handler.h"
 #include "core/network/http_client.h"
-#include "core/utils/error_handler.h"
 #include "core/utils/parse_error.h"
 #include "support/fuzz_check.h"
 

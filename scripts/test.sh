@@ -123,6 +123,8 @@ suite() {
 }
 
 stage setup bash scripts/setup.sh
+# Seconds, and it needs no build: a wrong arrow between the layers fails before anything compiles.
+stage layers python3 scripts/check-layers.py
 stage build build
 stage packages bash scripts/test-package.sh
 stage tsan bash scripts/test-tsan.sh

@@ -7,10 +7,9 @@
 #include "core/utils/parse_error.h"
 #include "data/models/card_print_data_model.h"
 #include "data/models/print_settings_model.h"
-#include "printing/asset_path.h"
 #include "printing/card_document.h"
-#include "printing/card_font.h"
 #include "printing/card_pdf_error.h"
+#include "printing/card_renderer.h"
 #include "printing/layout_file.h"
 
 #include <QCommandLineParser>
@@ -38,14 +37,6 @@ QJsonObject readJsonObject(const QString &path, const QString &what)
     return document.object();
 }
 
-std::shared_ptr<const CardFont> loadCardFont(const QString &assetPath)
-{
-    const QString path = resolveAssetPath(assetPath);
-    if (path.isEmpty())
-        throw CardPdfError(missingCardFontsMessage());
-    return CardFont::load(path);
-}
-
 // What the command line chooses for every card of the run.
 struct CardChoices
 {
@@ -58,8 +49,7 @@ struct CardChoices
     bool showPower = true;
     // The parts of the second name; unset: each member's own first selection.
     std::optional<QStringList> names;
-    std::shared_ptr<const CardFont> boldFont;
-    std::shared_ptr<const CardFont> mediumFont;
+    std::shared_ptr<const CardRenderer> renderer;
 };
 
 CardPdfJob makeJob(const CardChoices &choices, const CardPrintDataModel &model, const QByteArray &photo,
@@ -75,7 +65,7 @@ CardPdfJob makeJob(const CardChoices &choices, const CardPrintDataModel &model, 
     request.showPower = choices.showPower;
     // Unless chosen, as the print preview and the batch screen start.
     request.selectedNames = choices.names ? *choices.names : CardChoice::firstNameSelection(model.sName);
-    return makeCardPdfJob(request, choices.settings, choices.language, choices.boldFont, choices.mediumFont);
+    return choices.renderer->job(request, choices.settings, choices.language);
 }
 
 // The line --verbose prints for each card.
@@ -199,8 +189,11 @@ int run(const QCoreApplication &app)
     choices.showPower = !parser.isSet(noPowerOption);
     if (parser.isSet(namesOption))
         choices.names = parser.value(namesOption).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    choices.boldFont = loadCardFont(PrintSettings::boldFontPath());
-    choices.mediumFont = loadCardFont(PrintSettings::mediumFontPath());
+    // The fonts before any card: without them nothing can be drawn, and the message says where
+    // they belong.
+    choices.renderer = CardRenderer::fromAssets();
+    if (!choices.renderer->ready())
+        throw CardPdfError(choices.renderer->failure());
 
     const bool verbose = parser.isSet(verboseOption);
     writeOutput(outputPath, batch ? drawBatch(parser.value(batchOption), choices, verbose)

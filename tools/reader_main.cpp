@@ -2,8 +2,8 @@
 // program. Lists the serial ports, or reads one port with the program's own configuration and
 // framing and prints each card number it reads, one a line, until interrupted.
 
-#include "core/utils/serial_port_helper.h"
 #include "reader/card_number.h"
+#include "reader/serial_port_helper.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/error_handler.h"
+#include "core/network/error_handler.h"
 #include "core/utils/parse_error.h"
 #include "support/fuzz_check.h"
 

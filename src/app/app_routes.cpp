@@ -1,6 +1,5 @@
 #include "app/app_routes.h"
 
-#include "app/service_registry.h"
 #include "controllers/auth_controller.h"
 #include "controllers/batch_print_controller.h"
 #include "controllers/card_controller.h"
@@ -10,12 +9,13 @@
 #include "controllers/member_search_controller.h"
 #include "controllers/print_list_controller.h"
 #include "controllers/print_settings_controller.h"
-#include "core/network/api_client.h"
 #include "controllers/serial_port_controller.h"
 #include "controllers/serial_port_list_model.h"
 #include "controllers/version_check_controller.h"
+#include "core/network/api_client.h"
 #include "core/storage/settings_store.h"
 #include "core/utils/logging.h"
+#include "framework/service_registry.h"
 
 #include <QQmlEngine>
 

@@ -1,50 +1,16 @@
 #pragma once
 
-#include "app/navigator.h"
 #include "data/models/card_print_preview_request.h"
-
-#include <QObject>
-#include <QString>
-#include <QtQml/qqmlregistration.h>
+#include "framework/navigator.h"
+#include "framework/route_names.h"
 
 #include <vector>
 
-// The named routes of the program, in order: login, home, print settings, the print preview (a
-// full page over the home screen opened with a member's print data and card), and the batch
-// print of the print list's members. Their names are
-// written here and nowhere else; QML reads them from the Routes singleton.
+// What each named route shows and how its controllers are made.
 namespace AppRoutes {
-inline constexpr auto Login = "/login";
-inline constexpr auto Home = "/home";
-inline constexpr auto PrintSettings = "/print-settings";
-inline constexpr auto CardPrintPreview = "/card-print-preview";
-inline constexpr auto BatchPrint = "/batch-print";
-
 const std::vector<RouteEntry> &routes();
 
 // Pushes the print preview over the current page for the request (the member's print data and
 // the card pressed).
 void openCardPrintPreview(const CardPrintPreviewRequest &request);
 }
-
-// The route names for the screens: Navigator.push(Routes.printSettings).
-class RouteNames : public QObject
-{
-    Q_OBJECT
-    QML_NAMED_ELEMENT(Routes)
-    QML_SINGLETON
-    Q_PROPERTY(QString login READ login CONSTANT)
-    Q_PROPERTY(QString home READ home CONSTANT)
-    Q_PROPERTY(QString printSettings READ printSettings CONSTANT)
-    Q_PROPERTY(QString cardPrintPreview READ cardPrintPreview CONSTANT)
-    Q_PROPERTY(QString batchPrint READ batchPrint CONSTANT)
-
-public:
-    using QObject::QObject;
-
-    [[nodiscard]] static QString login() { return QString::fromLatin1(AppRoutes::Login); }
-    [[nodiscard]] static QString home() { return QString::fromLatin1(AppRoutes::Home); }
-    [[nodiscard]] static QString printSettings() { return QString::fromLatin1(AppRoutes::PrintSettings); }
-    [[nodiscard]] static QString cardPrintPreview() { return QString::fromLatin1(AppRoutes::CardPrintPreview); }
-    [[nodiscard]] static QString batchPrint() { return QString::fromLatin1(AppRoutes::BatchPrint); }
-};

@@ -1,11 +1,11 @@
 #include "app/initial_binding.h"
 
-#include "app/service_registry.h"
 #include "controllers/auth_controller.h"
 #include "controllers/card_controller.h"
 #include "controllers/diagnostics_controller.h"
 #include "controllers/print_settings_controller.h"
 #include "core/network/api_client.h"
+#include "framework/service_registry.h"
 
 namespace InitialBinding {
 

@@ -1,19 +1,19 @@
 #include "app/my_app.h"
 
-#include "app/app_context.h"
 #include "app/app_routes.h"
 #include "app/initial_binding.h"
-#include "app/icon_provider.h"
-#include "app/keyboard_activation.h"
-#include "app/member_thumbnail_provider.h"
-#include "app/password_field_accessibility.h"
-#include "app/service_registry.h"
 #include "app/theme.h"
-#include "app/toast_center.h"
 #include "controllers/auth_controller.h"
 #include "core/network/api_client.h"
 #include "core/utils/log_file.h"
 #include "core/utils/logging.h"
+#include "framework/app_context.h"
+#include "framework/icon_provider.h"
+#include "framework/keyboard_activation.h"
+#include "framework/member_thumbnail_provider.h"
+#include "framework/password_field_accessibility.h"
+#include "framework/service_registry.h"
+#include "framework/toast_center.h"
 
 #include <QDir>
 #include <QFont>

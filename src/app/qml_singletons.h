@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/navigator.h"
-#include "app/service_registry.h"
 #include "controllers/auth_controller.h"
 #include "controllers/card_controller.h"
 #include "controllers/diagnostics_controller.h"
 #include "controllers/print_settings_controller.h"
+#include "framework/navigator.h"
+#include "framework/service_registry.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>

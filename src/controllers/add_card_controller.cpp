@@ -1,9 +1,9 @@
 #include "controllers/add_card_controller.h"
 
-#include "app/service_registry.h"
-#include "app/toast_center.h"
 #include "controllers/serial_port_controller.h"
 #include "core/utils/logging.h"
+#include "framework/service_registry.h"
+#include "framework/toast_center.h"
 
 namespace {
 const QString kErrorTitle = QStringLiteral("خطأ");

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/controller.h"
 #include "controllers/serial_port_controller.h"
 #include "controllers/serial_port_list_model.h"
+#include "framework/controller.h"
 
 #include <QCoroQmlTask>
 #include <QCoroTask>

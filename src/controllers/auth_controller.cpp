@@ -1,13 +1,13 @@
 #include "controllers/auth_controller.h"
 
-#include "app/app_routes.h"
-#include "app/navigator.h"
-#include "app/service_registry.h"
-#include "app/toast_center.h"
 #include "controllers/card_controller.h"
 #include "core/network/api_client.h"
 #include "core/utils/json_reader.h"
 #include "core/utils/logging.h"
+#include "framework/navigator.h"
+#include "framework/route_names.h"
+#include "framework/service_registry.h"
+#include "framework/toast_center.h"
 
 #include <QJsonObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/controller.h"
 #include "data/models/admin_model.h"
+#include "framework/controller.h"
 
 #include <QCoroQmlTask>
 #include <QCoroTask>

@@ -1,18 +1,19 @@
 #include "controllers/batch_print_controller.h"
 
-#include "app/toast_center.h"
 #include "controllers/print_list_controller.h"
 #include "controllers/print_settings_controller.h"
 #include "core/network/api_client.h"
 #include "core/network/api_exception.h"
-#include "core/utils/error_handler.h"
+#include "core/network/error_handler.h"
 #include "core/utils/json_reader.h"
 #include "core/utils/logging.h"
+#include "framework/toast_center.h"
 #include "printing/batch_card_render.h"
 #include "printing/card_document.h"
 #include "printing/card_pdf_error.h"
 #include "printing/card_pdf_file.h"
 #include "printing/card_print_job.h"
+#include "printing/card_renderer.h"
 #include "printing/photo_source.h"
 
 #include <QFileInfo>
@@ -233,8 +234,7 @@ CardPdfJob BatchPrintController::jobFor(const BatchCard &card) const
     request.showMembership = m_showMembershipGroup;
     request.showPower = m_showPower;
     request.selectedNames = CardChoice::firstNameSelection(card.printData->sName);
-    return makeCardPdfJob(request, m_settings.settings(), m_settings.previewLanguage(), m_settings.boldFont(),
-                          m_settings.mediumFont());
+    return m_settings.renderer()->job(request, m_settings.settings(), m_settings.previewLanguage());
 }
 
 QCoro::Task<void> BatchPrintController::render(qint64 memberId, int round)
@@ -243,7 +243,14 @@ QCoro::Task<void> BatchPrintController::render(qint64 memberId, int round)
     if (!card || !card->printData)
         co_return;
     QPointer<BatchPrintController> self(this);
-    CardPdfJob job = jobFor(*card);
+    CardPdfJob job;
+    try {
+        job = jobFor(*card);
+    } catch (const CardPdfError &error) {
+        // No card fonts: every card says so.
+        skip(memberId, error.message());
+        co_return;
+    }
     const BatchCardRender drawn = co_await QtConcurrent::run(&renderBatchCard, job, kPrepareReadBackDpi);
     if (!self || !isCurrent(memberId, round))
         co_return;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/controller.h"
 #include "controllers/batch_card_list_model.h"
+#include "framework/controller.h"
 #include "printing/card_printer.h"
 
 #include <QSizeF>
@@ -127,6 +127,7 @@ private:
     QCoro::Task<void> prepare(qint64 memberId, int round);
     QCoro::Task<void> render(qint64 memberId, int round);
     [[nodiscard]] bool isCurrent(qint64 memberId, int round);
+    // Throws CardPdfError when the card fonts are missing.
     [[nodiscard]] CardPdfJob jobFor(const BatchCard &card) const;
     void skip(qint64 memberId, const QString &reason);
     void setChoice(bool &choice, bool on);

@@ -1,7 +1,7 @@
 #include "controllers/card_controller.h"
 
 #include "core/network/api_client.h"
-#include "core/utils/error_handler.h"
+#include "core/network/error_handler.h"
 #include "core/utils/json_reader.h"
 #include "core/utils/logging.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/controller.h"
 #include "controllers/card_list_model.h"
 #include "data/models/admin_model.h"
 #include "data/models/card_model.h"
 #include "data/models/card_print_data_model.h"
+#include "framework/controller.h"
 
 #include <QCoroQmlTask>
 #include <QCoroTask>

@@ -1,12 +1,15 @@
 #include "controllers/card_print_preview_controller.h"
 
-#include "app/service_registry.h"
-#include "app/toast_center.h"
+#include "printing/card_document.h"
+#include "printing/card_renderer.h"
+
 #include "controllers/print_settings_controller.h"
 #include "core/network/api_client.h"
+#include "core/network/error_handler.h"
 #include "core/utils/date_format.h"
-#include "core/utils/error_handler.h"
 #include "core/utils/logging.h"
+#include "framework/service_registry.h"
+#include "framework/toast_center.h"
 #include "printing/barcode_check.h"
 #include "printing/card_pdf_error.h"
 #include "printing/card_pdf_file.h"
@@ -95,8 +98,12 @@ CardPrintPreviewController::CardPrintPreviewController(CardPrintDataModel printD
     , m_initialCardCreateDate(std::move(initialCardCreateDate))
     , m_api(api)
     , m_settings(settings)
-    , m_nameParts(new NamePartListModel(*this))
+    , m_nameParts(new NamePartListModel({[this]() -> const QStringList & { return m_sNameParts; },
+                                         [this]() -> const QMap<int, bool> & { return m_nameSelection; },
+                                         [this](int index, bool selected) { toggleNamePart(index, selected); }},
+                                        this))
 {
+    connect(this, &CardPrintPreviewController::nameSelectionChanged, m_nameParts, &NamePartListModel::selectionChanged);
     connect(&m_settings, &PrintSettingsController::previewLanguageChanged, this, [this] {
         Q_EMIT currentLangChanged();
         Q_EMIT groupIdChanged();
@@ -167,50 +174,17 @@ void CardPrintPreviewController::onClose()
 
 void CardPrintPreviewController::chooseCard()
 {
-    const QChar star = QLatin1Char('*');
-    std::optional<QString> chosen;
-    if (m_initialCardNumber.contains(star))
-        m_maskPattern = m_initialCardNumber;
-
-    if (!m_initialCardNumber.contains(star)) {
-        const bool listed = std::any_of(m_cardsMap.cbegin(), m_cardsMap.cend(),
-                                        [&](const auto &entry) { return entry.first == m_initialCardNumber; });
-        if (listed)
-            chosen = m_initialCardNumber;
-    } else {
+    if (m_initialCardNumber.contains(QLatin1Char('*'))) {
         // The list shows the number masked by the server: the visible beginning is what is known.
-        const QString prefix = m_initialCardNumber.left(m_initialCardNumber.indexOf(star));
-        qCDebug(lcPrint).noquote() << QStringLiteral("[CardPrint] matching by prefix: \"%1\"").arg(prefix);
-        QList<CardPrintItem> matches;
-        for (const CardPrintItem &card : std::as_const(m_printData.cards)) {
-            if (card.cardNumber.startsWith(prefix))
-                matches.append(card);
-        }
+        m_maskPattern = m_initialCardNumber;
+        qCDebug(lcPrint).noquote() << QStringLiteral("[CardPrint] matching by prefix: \"%1\"")
+                                          .arg(m_initialCardNumber.left(m_initialCardNumber.indexOf(QLatin1Char('*'))));
         QStringList described;
-        for (const CardPrintItem &card : std::as_const(matches))
+        for (const CardPrintItem &card : CardChoice::prefixMatches(m_printData.cards, m_initialCardNumber))
             described << card.cardNumber + QStringLiteral(" (") + orNull(card.createDate) + QLatin1Char(')');
         qCDebug(lcPrint).noquote() << "[CardPrint] prefix matches: " + listText(described);
-
-        if (matches.size() == 1) {
-            chosen = matches.first().cardNumber;
-        } else if (matches.size() > 1) {
-            // Several cards share the visible beginning: the creation date the admin clicked on
-            // tells them apart.
-            chosen = matches.first().cardNumber;
-            if (m_initialCardCreateDate) {
-                for (const CardPrintItem &card : std::as_const(matches)) {
-                    if (card.createDate == m_initialCardCreateDate) {
-                        chosen = card.cardNumber;
-                        break;
-                    }
-                }
-            }
-        }
     }
-
-    if (!chosen && !m_cardsMap.isEmpty())
-        chosen = m_cardsMap.first().first;
-    setSelectedCardNumber(chosen);
+    setSelectedCardNumber(CardChoice::cardForPrint(m_printData.cards, m_initialCardNumber, m_initialCardCreateDate));
 }
 
 void CardPrintPreviewController::setSelectedCardNumber(std::optional<QString> number)
@@ -305,17 +279,7 @@ QString CardPrintPreviewController::powerText() const
 
 QString CardPrintPreviewController::maskCardNumber(const QString &number) const
 {
-    if (m_maskPattern.isEmpty())
-        return number;
-    // A star hides the character at its own place. Taking the next unused character instead
-    // would show 4100123456 under the pattern 4100****56 as 4100****12: a number that ends in
-    // 56 on the card list would read as one ending in 12 here.
-    const qsizetype length = std::min(m_maskPattern.size(), number.size());
-    QString result;
-    result.reserve(length);
-    for (qsizetype j = 0; j < length; ++j)
-        result += m_maskPattern.at(j) == QLatin1Char('*') ? QLatin1Char('*') : number.at(j);
-    return result;
+    return CardChoice::maskedLike(number, m_maskPattern);
 }
 
 QVariantList CardPrintPreviewController::nameSelectionValue() const
@@ -526,12 +490,17 @@ QCoro::Task<QByteArray> CardPrintPreviewController::generatePdf()
         if (const QString problem = cardNumberPrintProblem(*m_selectedCardNumber); !problem.isEmpty())
             throw CardPdfError(problem);
     }
-    QString cardNumber = cleanCardNumber();
-    CardPrintData data = buildPrintData();
-    QStringList names = selectedNames();
-    co_return co_await m_settings.generateCardPdf(std::move(cardNumber), std::move(data), m_showBarcode,
-                                                  m_showCategoryGroup, m_showDefaultGroup, m_showMembershipGroup,
-                                                  m_showPower, std::move(names));
+    CardPrintRequest request;
+    request.cardNumber = cleanCardNumber();
+    request.printData = buildPrintData();
+    request.showBarcode = m_showBarcode;
+    request.showCategory = m_showCategoryGroup;
+    request.showDefault = m_showDefaultGroup;
+    request.showMembership = m_showMembershipGroup;
+    request.showPower = m_showPower;
+    request.selectedNames = selectedNames();
+    // The layout and the language as they are now; a change from here on is for the next card.
+    co_return m_settings.renderer()->render(request, m_settings.settings(), m_settings.previewLanguage());
 }
 
 bool CardPrintPreviewController::barcodeDrawn() const

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/controller.h"
 #include "controllers/name_part_list_model.h"
 #include "data/models/card_print_data_model.h"
 #include "data/models/print_settings_model.h"
+#include "framework/controller.h"
 #include "printing/card_printer.h"
 
 #include <QByteArray>

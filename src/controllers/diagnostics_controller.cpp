@@ -1,14 +1,14 @@
 #include "controllers/diagnostics_controller.h"
 
-#include "app/app_context.h"
-#include "app/service_registry.h"
-#include "app/toast_center.h"
 #include "controllers/serial_port_controller.h"
 #include "controllers/version_check_controller.h"
 #include "core/network/server_config.h"
 #include "core/storage/settings_store.h"
 #include "core/utils/log_file.h"
 #include "core/utils/logging.h"
+#include "framework/app_context.h"
+#include "framework/service_registry.h"
+#include "framework/toast_center.h"
 
 #include <QClipboard>
 #include <QDir>

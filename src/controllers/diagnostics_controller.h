@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/controller.h"
+#include "framework/controller.h"
 
 #include <QString>
 

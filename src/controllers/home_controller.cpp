@@ -1,7 +1,7 @@
 #include "controllers/home_controller.h"
 
-#include "app/app_routes.h"
-#include "app/navigator.h"
+#include "framework/navigator.h"
+#include "framework/route_names.h"
 
 void HomeController::setSelectedIndex(int index)
 {

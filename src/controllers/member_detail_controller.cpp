@@ -1,15 +1,15 @@
 #include "controllers/member_detail_controller.h"
 
-#include "app/service_registry.h"
-#include "app/toast_center.h"
 #include "controllers/add_card_controller.h"
 #include "controllers/card_controller.h"
 #include "core/network/api_client.h"
 #include "core/network/api_exception.h"
-#include "core/utils/error_handler.h"
+#include "core/network/error_handler.h"
 #include "core/utils/date_format.h"
 #include "core/utils/json_reader.h"
 #include "core/utils/logging.h"
+#include "framework/service_registry.h"
+#include "framework/toast_center.h"
 
 #include "printing/photo_decoder.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/service_registry.h"
 #include "data/models/card_print_preview_request.h"
 #include "data/models/data_quality_issue.h"
 #include "data/models/member_model.h"
+#include "framework/service_registry.h"
 
 #include <QColor>
 #include <QImage>

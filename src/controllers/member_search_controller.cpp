@@ -1,10 +1,10 @@
 #include "controllers/member_search_controller.h"
 
-#include "app/member_thumbnail_provider.h"
 #include "core/network/api_client.h"
-#include "core/utils/error_handler.h"
+#include "core/network/error_handler.h"
 #include "core/utils/json_reader.h"
 #include "core/utils/logging.h"
+#include "framework/member_thumbnail_provider.h"
 
 #include <QPointer>
 

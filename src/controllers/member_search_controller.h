@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/controller.h"
 #include "controllers/member_list_model.h"
 #include "data/models/member_model.h"
+#include "framework/controller.h"
 
 #include <QCoroTask>
 #include <QHash>

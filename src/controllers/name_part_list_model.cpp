@@ -1,33 +1,27 @@
 #include "controllers/name_part_list_model.h"
 
-#include "controllers/card_print_preview_controller.h"
-
-NamePartListModel::NamePartListModel(CardPrintPreviewController &controller)
-    : QAbstractListModel(&controller)
-    , m_controller(&controller)
+NamePartListModel::NamePartListModel(Source source, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_source(std::move(source))
 {
-    connect(&controller, &CardPrintPreviewController::nameSelectionChanged, this,
-            &NamePartListModel::selectionChanged);
 }
 
 int NamePartListModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.isValid() || !m_controller)
-        return 0;
-    return int(m_controller->sNameParts().size());
+    return parent.isValid() ? 0 : int(m_source.parts().size());
 }
 
 QVariant NamePartListModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) || !m_controller)
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     switch (role) {
     case PartRole:
     case Qt::DisplayRole:
-        return m_controller->sNameParts().at(index.row());
+        return m_source.parts().at(index.row());
     case SelectedRole:
         // A word without a mark is not printed.
-        return m_controller->nameSelection().value(index.row(), false);
+        return m_source.selection().value(index.row(), false);
     default:
         return {};
     }
@@ -35,11 +29,10 @@ QVariant NamePartListModel::data(const QModelIndex &index, int role) const
 
 bool NamePartListModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != SelectedRole || !m_controller
-        || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (role != SelectedRole || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return false;
     // An absent value counts as not printed.
-    m_controller->toggleNamePart(index.row(), value.isValid() && value.toBool());
+    m_source.toggle(index.row(), value.isValid() && value.toBool());
     return true;
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <QPointer>
+#include <QMap>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
-class CardPrintPreviewController;
+#include <functional>
 
 // The words of the member's second name as the print preview's tick-box rows: the word and
-// whether it is printed. Writing `selected` (a tick) asks the controller to change its choice;
-// the row follows the controller's answer.
+// whether it is printed. Writing `selected` (a tick) asks the owner to change its choice; the
+// row follows the owner's answer.
 class NamePartListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -24,7 +25,16 @@ public:
     };
     Q_ENUM(Role)
 
-    explicit NamePartListModel(CardPrintPreviewController &controller);
+    // What the rows show and do, read from the model's owner (the print preview) when asked.
+    struct Source
+    {
+        std::function<const QStringList &()> parts;
+        // Words without a mark are not printed.
+        std::function<const QMap<int, bool> &()> selection;
+        std::function<void(int index, bool selected)> toggle;
+    };
+
+    NamePartListModel(Source source, QObject *parent);
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
@@ -32,11 +42,11 @@ public:
     [[nodiscard]] Qt::ItemFlags flags(const QModelIndex &index) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
-    // The controller has split the second name (once, as it starts): the rows are read anew.
+    // The owner has split the second name (once, as it starts): the rows are read anew.
     void partsChanged();
-
-private:
+    // The owner's selection has changed: every row's mark is read again.
     void selectionChanged();
 
-    QPointer<CardPrintPreviewController> m_controller;
+private:
+    Source m_source;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/controller.h"
 #include "data/models/member_model.h"
+#include "framework/controller.h"
 
 #include <QList>
 #include <QSet>

@@ -1,14 +1,14 @@
 #include "controllers/print_settings_controller.h"
 
-#include "app/toast_center.h"
 #include "core/storage/settings_store.h"
 #include "core/utils/logging.h"
 #include "core/utils/parse_error.h"
+#include "framework/toast_center.h"
 #include "printing/asset_path.h"
 #include "printing/card_document.h"
-#include "printing/card_font.h"
 #include "printing/card_pdf_error.h"
 #include "printing/card_pdf_writer.h"
+#include "printing/card_renderer.h"
 #include "printing/layout_file.h"
 
 #include <QJsonDocument>
@@ -37,14 +37,6 @@ bool isNumber(const QVariant &value)
     default:
         return false;
     }
-}
-
-std::shared_ptr<const CardFont> loadFontAsset(const QString &assetPath)
-{
-    const QString path = resolveAssetPath(assetPath);
-    if (path.isEmpty())
-        throw CardPdfError(missingCardFontsMessage());
-    return CardFont::load(path);
 }
 
 } // namespace
@@ -127,14 +119,23 @@ bool PrintSettingsController::_writeOutSettings()
 
 void PrintSettingsController::_loadFonts()
 {
-    // One after the other; a font that fails keeps its previous value (absent at first).
-    try {
-        m_boldFont = loadFontAsset(PrintSettings::boldFontPath());
-        m_mediumFont = loadFontAsset(PrintSettings::mediumFontPath());
-    } catch (const CardPdfError &failure) {
-        qCWarning(lcPrint) << "card font not loaded:" << failure.message();
-    }
+    // Fonts that fail to load leave the ones loaded before (none at first).
+    std::shared_ptr<const CardRenderer> loaded = CardRenderer::fromAssets();
+    if (loaded->ready() || !m_renderer)
+        m_renderer = std::move(loaded);
     Q_EMIT fontsChanged();
+}
+
+bool PrintSettingsController::fontsLoaded() const
+{
+    return m_renderer && m_renderer->ready();
+}
+
+std::shared_ptr<const CardRenderer> PrintSettingsController::renderer()
+{
+    if (!fontsLoaded())
+        _loadFonts();
+    return m_renderer;
 }
 
 void PrintSettingsController::updateSettings(const QVariantMap &changes)
@@ -333,31 +334,3 @@ QString PrintSettingsController::_buildRenewalDate(const std::optional<QString> 
     return CardTexts::renewalLine(renewalDate);
 }
 
-QCoro::Task<QByteArray> PrintSettingsController::generateCardPdf(QString cardNumber, CardPrintData printData,
-                                                                 bool showBarcode, bool showCategory,
-                                                                 bool showDefault, bool showMembership,
-                                                                 bool showPower, QStringList selectedNames)
-{
-    // The settings and the language as they are now; a change from here on is for the next card.
-    const PrintSettings settings = m_settings;
-    const QString lang = m_previewLanguage;
-    if (!fontsLoaded())
-        _loadFonts();
-    if (!fontsLoaded()) {
-        throw CardPdfError(cardFontsAvailable() ? QStringLiteral("تعذّر تحميل خطوط البطاقة؛ لا يمكن إنشاء البطاقة بدونها")
-                                                : missingCardFontsMessage());
-    }
-
-    CardPrintRequest request;
-    request.cardNumber = std::move(cardNumber);
-    request.printData = std::move(printData);
-    request.showBarcode = showBarcode;
-    request.showCategory = showCategory;
-    request.showDefault = showDefault;
-    request.showMembership = showMembership;
-    request.showPower = showPower;
-    request.selectedNames = std::move(selectedNames);
-    const CardPdfJob job = makeCardPdfJob(request, settings, lang, m_boldFont, m_mediumFont);
-    qCDebug(lcPrint) << "generating card PDF, language" << lang << "barcode" << job.content.drawBarcode;
-    co_return writeCardPdf(job);
-}

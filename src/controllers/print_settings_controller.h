@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/controller.h"
 #include "data/models/card_print_data_model.h"
 #include "data/models/print_settings_model.h"
+#include "framework/controller.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,10 +15,11 @@
 #include <memory>
 #include <optional>
 
-class CardFont;
 
 // Owns the card layout (stored under "print_settings"), the language of the printed card and the
 // two card fonts, and turns a member's print data into the card document.
+class CardRenderer;
+
 class PrintSettingsController : public Controller
 {
     Q_OBJECT
@@ -40,9 +41,10 @@ public:
 
     [[nodiscard]] const PrintSettings &settings() const { return m_settings; }
     [[nodiscard]] QString previewLanguage() const { return m_previewLanguage; }
-    [[nodiscard]] std::shared_ptr<const CardFont> boldFont() const { return m_boldFont; }
-    [[nodiscard]] std::shared_ptr<const CardFont> mediumFont() const { return m_mediumFont; }
-    [[nodiscard]] bool fontsLoaded() const { return m_boldFont && m_mediumFont; }
+    [[nodiscard]] bool fontsLoaded() const;
+    // What draws the cards, with the card fonts. When they were not there at start-up they are
+    // looked for again here, so fonts put in place later are used without a restart.
+    [[nodiscard]] std::shared_ptr<const CardRenderer> renderer();
 
     // Replaces the given fields (keys as stored: the 21 lengths and sizes, the five switches and
     // "dpi"; "defaultLanguage" and "fontFamily" are not changed here), stores the record and
@@ -74,11 +76,6 @@ public:
     // ends. True when imported and stored.
     Q_INVOKABLE bool importLayout(const QUrl &file);
 
-    // The card as a one-page PDF from the current layout and language. Throws CardPdfError.
-    QCoro::Task<QByteArray> generateCardPdf(QString cardNumber, CardPrintData printData, bool showBarcode,
-                                            bool showCategory, bool showDefault, bool showMembership,
-                                            bool showPower, QStringList selectedNames);
-
     // The settings key of the stored layout.
     static constexpr const char *kSettingsKey = "print_settings";
 
@@ -108,8 +105,7 @@ private:
 
     PrintSettings m_settings;
     QString m_previewLanguage = QStringLiteral("en");
-    std::shared_ptr<const CardFont> m_boldFont;
-    std::shared_ptr<const CardFont> m_mediumFont;
+    std::shared_ptr<const CardRenderer> m_renderer;
 
     // What an undo step restores.
     struct UndoStep

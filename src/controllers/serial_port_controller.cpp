@@ -2,8 +2,8 @@
 
 #include "core/storage/settings_store.h"
 #include "core/utils/logging.h"
-#include "core/utils/serial_port_helper.h"
 #include "reader/card_number.h"
+#include "reader/serial_port_helper.h"
 
 #include <QCoroSignal>
 

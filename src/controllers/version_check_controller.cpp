@@ -1,10 +1,10 @@
 #include "controllers/version_check_controller.h"
 
-#include "app/app_context.h"
-#include "app/toast_center.h"
 #include "core/network/api_client.h"
 #include "core/utils/logging.h"
 #include "core/utils/version_compare.h"
+#include "framework/app_context.h"
+#include "framework/toast_center.h"
 
 #include <QDesktopServices>
 #include <QJsonObject>

@@ -2,51 +2,18 @@
 
 #include "core/utils/logging.h"
 #include "printing/barcode_check.h"
-#include "printing/card_pdf_error.h"
 #include "printing/card_layout.h"
+#include "printing/card_pdf_error.h"
 #include "printing/card_printer.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
 #include <QPdfDocument>
-#include <QPrintEngine>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-constexpr int kMinDpi = 72;
-constexpr int kMaxDpi = 2400;
-
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-// Qt's CUPS print engine keeps the options it hands to the spooler under this key (PPK_CupsOptions
-// in Qt's private CUPS support), as a flat list: name, value, name, value...
-constexpr auto kCupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
-
-void nameExactCupsPageSize(QPrinter &printer, const QSizeF &pageSizePt)
-{
-    if (printer.outputFormat() != QPrinter::NativeFormat || !printer.printEngine())
-        return;
-    if (!QPrinterInfo(printer).supportsCustomPageSizes())
-        return;
-    QStringList options = printer.printEngine()->property(kCupsOptionsKey).toStringList();
-    for (qsizetype i = 0; i + 1 < options.size();) {
-        if (options.at(i) == QLatin1String("PageSize"))
-            options.remove(i, 2);
-        else
-            i += 2;
-    }
-    options << QStringLiteral("PageSize")
-            << QStringLiteral("Custom.%1x%2").arg(pageSizePt.width(), 0, 'f', 3).arg(pageSizePt.height(), 0, 'f', 3);
-    printer.printEngine()->setProperty(kCupsOptionsKey, options);
-}
-#endif
-
-} // namespace
 
 QSizeF cardPageSizePt(const PrintSettings &settings)
 {
@@ -54,6 +21,9 @@ QSizeF cardPageSizePt(const PrintSettings &settings)
 }
 
 namespace {
+
+constexpr int kMinDpi = 72;
+constexpr int kMaxDpi = 2400;
 
 // Half a centimetre around the bars: the quiet zone a scanner needs and whatever is printed there.
 constexpr double kRegionMarginCm = 0.5;
@@ -191,17 +161,6 @@ QCoro::Task<void> verifyCardBarcodeAsync(QByteArray pdf, PrintSettings settings,
     });
     if (!refusal.isEmpty())
         throw CardPdfError(refusal);
-}
-
-void prepareCardPrinter(QPrinter &printer, const QString &jobName, const QSizeF &pageSizePt)
-{
-    printer.setDocName(jobName);
-    printer.setFullPage(true);
-    if (!printer.setPageLayout(cardPageLayout(pageSizePt)))
-        qCWarning(lcPrint) << "the printer did not take the card's page" << pageSizePt << "on" << printer.printerName();
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    nameExactCupsPageSize(printer, pageSizePt);
-#endif
 }
 
 void printCardOnPrinter(const QString &printerName, const QByteArray &pdf, const QString &jobName,

@@ -56,13 +56,6 @@ void verifyCardBarcode(const QByteArray &pdf, const PrintSettings &settings, con
 // The same on a worker thread, so the window keeps answering while a printer's resolution is drawn.
 QCoro::Task<void> verifyCardBarcodeAsync(QByteArray pdf, PrintSettings settings, QString cardNumber, int printerDpi);
 
-// Sets up a printer for one card job: the job's name, the card's page with no margins, and, where
-// the printer is a CUPS queue, the card's size named to the spooler to a thousandth of a point
-// (left to itself CUPS turns a custom page into whole points: a card of 243.35 x 153.01 pt came
-// out 243 x 152). Call it after a print dialog has been accepted, since the dialog sets its own
-// spooler options.
-void prepareCardPrinter(QPrinter &printer, const QString &jobName, const QSizeF &pageSizePt);
-
 // Prints `pdf` on the spooler's queue `printerName` as a job named `jobName`, with the same page
 // set-up as the print dialog's path (the card's page, no margins). Throws CardPdfError when there
 // is no such queue or the job cannot be made. For unattended printing and for tests; the admin

@@ -2,13 +2,14 @@
 
 #include "core/utils/logging.h"
 #include "printing/card_pdf_error.h"
-#include "printing/card_print_job.h"
 
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPointer>
 #include <QWindow>
 
@@ -16,6 +17,34 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+// Qt's CUPS print engine keeps the options it hands to the spooler under this key (PPK_CupsOptions
+// in Qt's private CUPS support), as a flat list: name, value, name, value...
+constexpr auto kCupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+void nameExactCupsPageSize(QPrinter &printer, const QSizeF &pageSizePt)
+{
+    if (printer.outputFormat() != QPrinter::NativeFormat || !printer.printEngine())
+        return;
+    if (!QPrinterInfo(printer).supportsCustomPageSizes())
+        return;
+    QStringList options = printer.printEngine()->property(kCupsOptionsKey).toStringList();
+    for (qsizetype i = 0; i + 1 < options.size();) {
+        if (options.at(i) == QLatin1String("PageSize"))
+            options.remove(i, 2);
+        else
+            i += 2;
+    }
+    options << QStringLiteral("PageSize")
+            << QStringLiteral("Custom.%1x%2").arg(pageSizePt.width(), 0, 'f', 3).arg(pageSizePt.height(), 0, 'f', 3);
+    printer.printEngine()->setProperty(kCupsOptionsKey, options);
+}
+#endif
+
+} // namespace
 
 QPageLayout cardPageLayout(const QSizeF &pageSizePt)
 {
@@ -57,6 +86,17 @@ QRectF cardRectOnPrinter(const QSizeF &cardSizePt, const QPrinter &printer)
     // Actual size; shrunk, never stretched, only when the paper is smaller than the card.
     const double scale = std::min({1.0, area.width() / card.width(), area.height() / card.height()});
     return QRectF(area.topLeft(), card * scale);
+}
+
+void prepareCardPrinter(QPrinter &printer, const QString &jobName, const QSizeF &pageSizePt)
+{
+    printer.setDocName(jobName);
+    printer.setFullPage(true);
+    if (!printer.setPageLayout(cardPageLayout(pageSizePt)))
+        qCWarning(lcPrint) << "the printer did not take the card's page" << pageSizePt << "on" << printer.printerName();
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    nameExactCupsPageSize(printer, pageSizePt);
+#endif
 }
 
 void renderPdfToPrinter(const QByteArray &pdf, QPrinter &printer)

@@ -24,6 +24,13 @@ using CardReadBack = std::function<QCoro::Task<void>(int printerDpi)>;
 // The print job's name: the member's first name followed by "_card.pdf".
 [[nodiscard]] QString cardJobName(const QString &firstName);
 
+// Sets up a printer for one card job: the job's name, the card's page with no margins, and, where
+// the printer is a CUPS queue, the card's size named to the spooler to a thousandth of a point
+// (left to itself CUPS turns a custom page into whole points: a card of 243.35 x 153.01 pt came
+// out 243 x 152). Call it after a print dialog has been accepted, since the dialog sets its own
+// spooler options.
+void prepareCardPrinter(QPrinter &printer, const QString &jobName, const QSizeF &pageSizePt);
+
 // Where the printer can print, in the painter's device pixels: the paper less the job's margins
 // and the printer's own unprintable edges.
 [[nodiscard]] QRectF printableArea(const QPrinter &printer);

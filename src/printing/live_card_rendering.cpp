@@ -1,9 +1,8 @@
 #include "printing/live_card_rendering.h"
 
-#include "printing/asset_path.h"
-#include "printing/card_font.h"
 #include "printing/card_pdf_error.h"
 #include "printing/card_pdf_writer.h"
+#include "printing/card_renderer.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -16,14 +15,6 @@
 #include <QThreadPool>
 
 namespace {
-
-std::shared_ptr<const CardFont> loadCardFontAsset(const QString &assetPath)
-{
-    const QString path = resolveAssetPath(assetPath);
-    if (path.isEmpty())
-        throw CardPdfError(QStringLiteral("ملف خط البطاقة غير موجود: %1").arg(assetPath));
-    return CardFont::load(path);
-}
 
 QImage drawSamplePortrait()
 {
@@ -113,19 +104,20 @@ CardPrintRequest liveSampleCardRequest(const PrintSettings &settings)
     return request;
 }
 
-LiveCardFonts liveCardFonts()
+std::shared_ptr<const CardRenderer> liveCardRenderer()
 {
-    static LiveCardFonts fonts;
-    if (!fonts.bold)
-        fonts.bold = loadCardFontAsset(PrintSettings::boldFontPath());
-    if (!fonts.medium)
-        fonts.medium = loadCardFontAsset(PrintSettings::mediumFontPath());
-    return fonts;
+    // Read and written on the interface thread only; workers get the renderer it hands out.
+    static std::shared_ptr<const CardRenderer> renderer;
+    if (!renderer || !renderer->ready())
+        renderer = CardRenderer::fromAssets();
+    if (!renderer->ready())
+        throw CardPdfError(renderer->failure());
+    return renderer;
 }
 
-QByteArray liveSampleCardPdf(const PrintSettings &settings, const QString &lang, const LiveCardFonts &fonts)
+QByteArray liveSampleCardPdf(const PrintSettings &settings, const QString &lang, const CardRenderer &renderer)
 {
-    return writeCardPdf(makeCardPdfJob(liveSampleCardRequest(settings), settings, lang, fonts.bold, fonts.medium));
+    return renderer.render(liveSampleCardRequest(settings), settings, lang);
 }
 
 QImage renderCardPdfPage(const QByteArray &pdf, const QSize &pixels)
@@ -152,7 +144,7 @@ QImage renderCardPdfPage(const QByteArray &pdf, const QSize &pixels)
 
 QImage renderLiveSampleCard(const PrintSettings &settings, const QString &lang, const QSize &pixels)
 {
-    return renderCardPdfPage(liveSampleCardPdf(settings, lang, liveCardFonts()), pixels);
+    return renderCardPdfPage(liveSampleCardPdf(settings, lang, *liveCardRenderer()), pixels);
 }
 
 LiveCardRenderer::LiveCardRenderer(QObject *parent)
@@ -186,9 +178,7 @@ void LiveCardRenderer::start(const Request &request)
     std::optional<CardPdfJob> job;
     QString error;
     try {
-        const LiveCardFonts fonts = liveCardFonts();
-        job = makeCardPdfJob(liveSampleCardRequest(request.settings), request.settings, request.lang, fonts.bold,
-                             fonts.medium);
+        job = liveCardRenderer()->job(liveSampleCardRequest(request.settings), request.settings, request.lang);
     } catch (const CardPdfError &failure) {
         error = failure.message();
     }

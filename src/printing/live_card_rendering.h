@@ -2,6 +2,7 @@
 
 #include "data/models/print_settings_model.h"
 #include "printing/card_document.h"
+#include "printing/card_renderer.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -12,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-class CardFont;
+
 
 // The layout editor's "real" view: the card PDF exactly as the print path makes it, for a fixed
 // sample member, rendered back to pixels for the panel. Unlike the sketch it uses the card fonts,
@@ -26,19 +27,14 @@ class CardFont;
 // A drawn portrait (JPEG, so it takes the same embedding path as a member's photo). Made once.
 [[nodiscard]] QByteArray liveSamplePhotoJpeg();
 
-struct LiveCardFonts
-{
-    std::shared_ptr<const CardFont> bold;
-    std::shared_ptr<const CardFont> medium;
-};
-
-// The two card fonts from the fixed asset paths, loaded once per process and then shared.
-// Throws CardPdfError (Arabic) when a file is missing or unreadable; a later call tries again.
-[[nodiscard]] LiveCardFonts liveCardFonts();
+// The card renderer with the two card fonts from the assets, loaded once per process and then
+// shared. Throws CardPdfError (Arabic) when a font is missing or unreadable; a later call tries
+// again.
+[[nodiscard]] std::shared_ptr<const CardRenderer> liveCardRenderer();
 
 // The sample card as PDF bytes for `settings` and the card language `lang`. Throws CardPdfError.
 [[nodiscard]] QByteArray liveSampleCardPdf(const PrintSettings &settings, const QString &lang,
-                                           const LiveCardFonts &fonts);
+                                           const CardRenderer &renderer);
 
 // The first page of `pdf` as an image of exactly `pixels`, on white paper (the PDF leaves the card
 // unpainted). Throws CardPdfError when the bytes do not read as a PDF or the page cannot be drawn.

@@ -7,11 +7,11 @@
 //
 // Run outside scripts/with-cups.sh, the test starts itself again under it.
 #include "app/app_routes.h"
-#include "app/service_registry.h"
-#include "app/toast_center.h"
 #include "controllers/card_controller.h"
 #include "controllers/card_print_preview_controller.h"
-#include "printing/card_pdf_preview_item.h"
+#include "framework/service_registry.h"
+#include "framework/toast_center.h"
+#include "items/card_pdf_preview_item.h"
 #include "support/accessibility_check.h"
 #include "support/app_harness.h"
 #include "support/cups_spool.h"

@@ -3,11 +3,11 @@
 // back with poppler and zbarimg. A card whose barcode would not scan never reaches the queue.
 //
 // Run outside scripts/with-cups.sh, the test starts itself again under it.
-#include "app/toast_center.h"
 #include "controllers/card_print_preview_controller.h"
 #include "controllers/print_settings_controller.h"
 #include "core/network/api_client.h"
 #include "core/storage/settings_store.h"
+#include "framework/toast_center.h"
 #include "printing/card_print_job.h"
 #include "support/cups_spool.h"
 #include "support/devserver_process.h"

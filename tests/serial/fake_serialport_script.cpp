@@ -12,8 +12,8 @@
 // reader; send, quiet and pullout each wait until the program's reader sits in a wait on the
 // device, each send until its bytes have been read and each quiet until it has passed.
 
-#include "core/utils/serial_port_helper.h"
 #include "fake_serialport.h"
+#include "reader/serial_port_helper.h"
 
 #include <cstdlib>
 #include <fstream>

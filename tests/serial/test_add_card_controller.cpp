@@ -1,10 +1,10 @@
-#include "app/service_registry.h"
-#include "app/toast_center.h"
 #include "controllers/add_card_controller.h"
 #include "controllers/serial_port_controller.h"
 #include "core/storage/settings_store.h"
-#include "core/utils/serial_port_helper.h"
 #include "fake_serialport.h"
+#include "framework/service_registry.h"
+#include "framework/toast_center.h"
+#include "reader/serial_port_helper.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>

@@ -1,7 +1,7 @@
 #include "controllers/serial_port_controller.h"
 #include "core/storage/settings_store.h"
-#include "core/utils/serial_port_helper.h"
 #include "fake_serialport.h"
+#include "reader/serial_port_helper.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

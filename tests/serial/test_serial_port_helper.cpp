@@ -1,5 +1,5 @@
-#include "core/utils/serial_port_helper.h"
 #include "fake_serialport.h"
+#include "reader/serial_port_helper.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "controllers/serial_port_controller.h"
 #include "core/storage/settings_store.h"
-#include "core/utils/serial_port_helper.h"
+#include "reader/serial_port_helper.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

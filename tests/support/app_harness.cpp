@@ -1,13 +1,13 @@
 #include "support/app_harness.h"
 
 #include "app/my_app.h"
-#include "app/navigator.h"
-#include "app/service_registry.h"
 #include "controllers/member_search_controller.h"
 #include "core/network/api_client.h"
 #include "core/network/server_config.h"
 #include "core/storage/keychain_store.h"
 #include "core/storage/settings_store.h"
+#include "framework/navigator.h"
+#include "framework/service_registry.h"
 #include "support/accessibility_check.h"
 #include "support/quick_items.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/toast_center.h"
+#include "framework/toast_center.h"
 
 #include <QList>
 #include <QSignalSpy>

@@ -3,7 +3,7 @@
 // keyboard path through the home screen (Tab in reading order, Enter and Space, Up and Down in
 // the results, Escape in a dialog).
 #include "controllers/member_search_controller.h"
-#include "app/service_registry.h"
+#include "framework/service_registry.h"
 #include "support/accessibility_check.h"
 #include "support/app_harness.h"
 

@@ -1,9 +1,7 @@
 // The add-card dialog in a real window, on the server stand-in over HTTPS, with a card reader on
 // a serial port: this program links the stand-in of libserialport (tests/serial) in place of the
 // library, so a card is "presented" by feeding the port bytes.
-#include "app/service_registry.h"
 #include "app/theme.h"
-#include "app/toast_center.h"
 #include "controllers/add_card_controller.h"
 #include "controllers/auth_controller.h"
 #include "controllers/card_controller.h"
@@ -11,8 +9,10 @@
 #include "controllers/member_search_controller.h"
 #include "controllers/serial_port_controller.h"
 #include "core/storage/settings_store.h"
-#include "core/utils/serial_port_helper.h"
 #include "fake_serialport.h"
+#include "framework/service_registry.h"
+#include "framework/toast_center.h"
+#include "reader/serial_port_helper.h"
 #include "support/accessibility_check.h"
 #include "support/app_harness.h"
 #include "support/quick_items.h"

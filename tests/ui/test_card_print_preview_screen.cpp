@@ -4,17 +4,17 @@
 // without a photo, the loading view, the dialogs tied to the window, saving the card, and the
 // page's accessibility in every state.
 #include "app/app_routes.h"
-#include "app/navigator.h"
-#include "app/service_registry.h"
-#include "app/toast_center.h"
+#include "app/theme.h"
 #include "controllers/card_controller.h"
 #include "controllers/card_print_preview_controller.h"
 #include "controllers/member_detail_controller.h"
 #include "controllers/member_search_controller.h"
 #include "controllers/print_settings_controller.h"
-#include "printing/card_pdf_preview_item.h"
+#include "framework/navigator.h"
+#include "framework/service_registry.h"
+#include "framework/toast_center.h"
+#include "items/card_pdf_preview_item.h"
 #include "printing/live_card_rendering.h"
-#include "app/theme.h"
 #include "support/accessibility_check.h"
 #include "support/app_harness.h"
 

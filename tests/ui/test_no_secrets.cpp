@@ -8,7 +8,6 @@
 //
 // The member detail and print preview screens are driven through their controllers, on the
 // window's own client; the rest through the window.
-#include "app/service_registry.h"
 #include "controllers/card_controller.h"
 #include "controllers/card_print_preview_controller.h"
 #include "controllers/member_detail_controller.h"
@@ -16,6 +15,7 @@
 #include "controllers/print_settings_controller.h"
 #include "core/network/api_client.h"
 #include "core/storage/settings_store.h"
+#include "framework/service_registry.h"
 #include "support/app_harness.h"
 #include "support/image_bytes.h"
 #include "support/quick_items.h"

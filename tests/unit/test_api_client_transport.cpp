@@ -1,5 +1,5 @@
 #include "core/network/api_client.h"
-#include "core/utils/error_handler.h"
+#include "core/network/error_handler.h"
 #include "core/utils/json_reader.h"
 #include "data/models/admin_model.h"
 

@@ -1,12 +1,12 @@
 // Login, the stored-login check, the admin record and logout, against the real server stand-in
 // and the real protected store (a Secret Service provided by scripts/test.sh).
-#include "app/navigator.h"
-#include "app/service_registry.h"
-#include "app/toast_center.h"
 #include "controllers/auth_controller.h"
 #include "controllers/card_controller.h"
 #include "core/network/api_client.h"
 #include "core/storage/keychain_store.h"
+#include "framework/navigator.h"
+#include "framework/service_registry.h"
+#include "framework/toast_center.h"
 #include "support/devserver_process.h"
 
 #include <QCoroTask>

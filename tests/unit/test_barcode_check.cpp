@@ -6,6 +6,7 @@
 #include "printing/barcode_check.h"
 #include "printing/card_pdf_error.h"
 #include "printing/card_print_job.h"
+#include "support/card_render.h"
 #include "support/image_bytes.h"
 #include "support/tool_run.h"
 
@@ -251,20 +252,7 @@ private:
         data.defaultGroupEn = QStringLiteral("Main");
         data.renewalDate = QStringLiteral("2026-05-31");
         data.photoBytes = jpegPhoto();
-        // QCoro::waitFor never returns when the task throws: the failure is caught inside a
-        // coroutine and thrown again once the wait is over.
-        auto settled = [](QCoro::Task<QByteArray> task) -> QCoro::Task<std::pair<QByteArray, std::exception_ptr>> {
-            try {
-                co_return {co_await std::move(task), nullptr};
-            } catch (...) {
-                co_return {QByteArray(), std::current_exception()};
-            }
-        };
-        auto [pdf, failure] = QCoro::waitFor(settled(m_settings.generateCardPdf(
-            cardNumber, data, true, true, true, true, true, {QStringLiteral("Qandil")})));
-        if (failure)
-            std::rethrow_exception(failure);
-        return pdf;
+        return renderCard(m_settings, cardNumber, data, true);
     }
 
     QTemporaryDir m_dir;

@@ -1,13 +1,13 @@
 // Batch printing: the print list, the card each member's batch prints, and the batch controller
 // against the real server stand-in over HTTP: preparing a few members at a time, the reasons a
 // member is skipped, cancel, retry, remove, and the one print job that leaves only the skipped.
-#include "app/toast_center.h"
 #include "controllers/batch_print_controller.h"
 #include "controllers/member_list_model.h"
 #include "controllers/member_search_controller.h"
 #include "controllers/print_list_controller.h"
 #include "controllers/print_settings_controller.h"
 #include "core/network/api_client.h"
+#include "framework/toast_center.h"
 #include "printing/barcode_check.h"
 #include "printing/card_print_job.h"
 #include "support/in_flight.h"

@@ -9,6 +9,7 @@
 #include "printing/card_font.h"
 #include "printing/card_pdf_error.h"
 #include "printing/card_pdf_writer.h"
+#include "support/card_render.h"
 #include "support/image_bytes.h"
 #include "support/tool_run.h"
 
@@ -104,25 +105,6 @@ QByteArray fixture(const QString &name)
     return file.readAll();
 }
 
-// QCoro::waitFor never returns when the task throws, so the failure is caught inside a coroutine
-// and thrown again once the wait is over.
-QCoro::Task<std::pair<QByteArray, std::exception_ptr>> settle(QCoro::Task<QByteArray> task)
-{
-    try {
-        co_return {co_await std::move(task), nullptr};
-    } catch (...) {
-        co_return {QByteArray(), std::current_exception()};
-    }
-}
-
-QByteArray waitForPdf(QCoro::Task<QByteArray> task)
-{
-    auto [bytes, failure] = QCoro::waitFor(settle(std::move(task)));
-    if (failure)
-        std::rethrow_exception(failure);
-    return bytes;
-}
-
 } // namespace
 
 class TestCardPdf : public QObject
@@ -148,8 +130,7 @@ private:
                         const QStringList &names = {QStringLiteral("Qandil")}, bool category = true,
                         bool def = true, bool membership = true, bool power = true)
     {
-        return waitForPdf(m_controller->generateCardPdf(cardNumber, data, barcode, category, def, membership,
-                                                        power, names));
+        return renderCard(*m_controller, cardNumber, data, barcode, category, def, membership, power, names);
     }
 
     QList<Word> words(const QString &pdfPath)

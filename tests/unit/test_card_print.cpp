@@ -3,6 +3,7 @@
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
 #include "printing/card_printer.h"
+#include "support/card_render.h"
 #include "support/image_bytes.h"
 #include "support/tool_run.h"
 
@@ -58,7 +59,7 @@ class TestCardPrint : public QObject
         data.fName = QStringLiteral("Zafir");
         data.renewalDate = QStringLiteral("2026-05-31");
         data.photoBytes = jpeg;
-        return QCoro::waitFor(controller.generateCardPdf(number, data, true, true, true, true, true, {"Qandil"}));
+        return renderCard(controller, number, data, true);
     }
 
     static QImage render(const QString &pdf, double dpi, const QString &prefix)
@@ -128,8 +129,7 @@ private Q_SLOTS:
         CardPrintData data;
         data.fName = QStringLiteral("Zafir");
         data.photoBytes = jpeg;
-        const QByteArray pdf = QCoro::waitFor(
-            controller.generateCardPdf("20240017", data, true, true, true, true, true, {"Qandil"}));
+        const QByteArray pdf = renderCard(controller, "20240017", data, true);
         QVERIFY(!pdf.isEmpty());
 
         const QString out = dir.filePath("printed.pdf");

@@ -1,10 +1,10 @@
 // The print preview's controller: the card it chooses, the masked number it shows, the first
 // choices, the photo fetched from the real server stand-in over HTTP, the card document it keeps
 // for the preview pane, and printing with the barcode read back first.
-#include "app/toast_center.h"
 #include "controllers/card_print_preview_controller.h"
 #include "controllers/print_settings_controller.h"
 #include "core/network/api_client.h"
+#include "framework/toast_center.h"
 #include "printing/asset_path.h"
 #include "printing/barcode_check.h"
 #include "printing/card_print_job.h"

@@ -3,9 +3,6 @@
 // the text then names the program, the configured server and the version it publishes (from a
 // real version check), the reader port from the settings store and the last log lines, and holds
 // neither the password nor a token.
-#include "app/app_context.h"
-#include "app/service_registry.h"
-#include "app/toast_center.h"
 #include "controllers/auth_controller.h"
 #include "controllers/diagnostics_controller.h"
 #include "controllers/member_search_controller.h"
@@ -15,6 +12,9 @@
 #include "core/storage/settings_store.h"
 #include "core/utils/log_file.h"
 #include "core/utils/logging.h"
+#include "framework/app_context.h"
+#include "framework/service_registry.h"
+#include "framework/toast_center.h"
 #include "support/devserver_process.h"
 #include "support/stand_in_client.h"
 #include "support/toasts_asked.h"

@@ -8,7 +8,6 @@
 //
 // The answers come from a small cpp-httplib server scripted here, over a real socket; the
 // requests go through the program's own controllers and client.
-#include "app/member_thumbnail_provider.h"
 #include "controllers/auth_controller.h"
 #include "controllers/card_controller.h"
 #include "controllers/card_print_preview_controller.h"
@@ -18,6 +17,7 @@
 #include "controllers/version_check_controller.h"
 #include "core/network/api_client.h"
 #include "core/storage/settings_store.h"
+#include "framework/member_thumbnail_provider.h"
 #include "support/memory_store.h"
 
 #include <httplib.h>

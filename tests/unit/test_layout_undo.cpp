@@ -1,9 +1,9 @@
 // Undo of the layout editor's changes (a drag is one step, the card language goes with the
 // record), and the layout shared as a file: exported, imported into a fresh settings store with
 // the same 29 values, and broken files that change nothing and say why in a red toast.
-#include "app/toast_center.h"
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
+#include "framework/toast_center.h"
 #include "support/stored_layout.h"
 #include "support/toasts_asked.h"
 

@@ -2,8 +2,8 @@
 // for several panel sizes, photo placeholder, texts in both languages, barcode box and module
 // sequence, the painter's repaint rule), the item's drawing of it, and the real view: the sample
 // card PDF rendered back to pixels, its barcode read by zbarimg and its texts by pdftotext.
+#include "items/live_card_preview_item.h"
 #include "printing/card_pdf_error.h"
-#include "printing/live_card_preview_item.h"
 #include "printing/live_card_rendering.h"
 #include "printing/live_preview_layout.h"
 #include "support/tool_run.h"
@@ -314,7 +314,7 @@ private Q_SLOTS:
         PrintSettings settings;
         settings.showBarcode = true;
 
-        const QByteArray pdf = liveSampleCardPdf(settings, language, liveCardFonts());
+        const QByteArray pdf = liveSampleCardPdf(settings, language, *liveCardRenderer());
         QTemporaryDir dir;
         const QString pdfPath = dir.filePath("sample.pdf");
         QFile file(pdfPath);

@@ -1,8 +1,8 @@
 #include "controllers/card_controller.h"
 #include "controllers/member_detail_controller.h"
+#include "controllers/pick_image.h"
 #include "core/network/api_client.h"
-#include "core/widgets/photo_view.h"
-#include "core/widgets/pick_image.h"
+#include "items/photo_view.h"
 #include "support/member_lookup.h"
 #include "support/stand_in_client.h"
 

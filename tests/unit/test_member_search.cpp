@@ -1,6 +1,6 @@
-#include "app/member_thumbnail_provider.h"
 #include "controllers/member_search_controller.h"
 #include "core/network/api_client.h"
+#include "framework/member_thumbnail_provider.h"
 #include "support/request_spy.h"
 #include "support/stand_in_client.h"
 

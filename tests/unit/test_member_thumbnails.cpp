@@ -1,5 +1,5 @@
-#include "app/member_thumbnail_provider.h"
 #include "core/network/api_client.h"
+#include "framework/member_thumbnail_provider.h"
 #include "support/http_fixture.h"
 #include "support/image_bytes.h"
 #include "support/memory_store.h"

@@ -1,4 +1,4 @@
-#include "app/navigator.h"
+#include "framework/navigator.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
-#include "app/toast_center.h"
-#include "core/widgets/pick_image.h"
+#include "controllers/pick_image.h"
+#include "framework/toast_center.h"
 #include "support/image_bytes.h"
 
 #include <QImageReader>

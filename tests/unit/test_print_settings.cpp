@@ -141,8 +141,7 @@ private Q_SLOTS:
         PrintSettingsController controller;
         controller.onInit();
         QVERIFY(controller.fontsLoaded());
-        const auto bold = controller.boldFont();
-        const auto medium = controller.mediumFont();
+        const auto renderer = controller.renderer();
         QSignalSpy changed(&controller, &PrintSettingsController::settingsChanged);
 
         controller.updateSettings({{"nameFontSize", 16}});
@@ -153,8 +152,7 @@ private Q_SLOTS:
         const QString text = SettingsStore::instance().text(kLayoutKey).value_or(QString());
         QCOMPARE(keysInTextOrder(text), kStoredKeys);
         QCOMPARE(storedLayout(), expected.toJson());
-        QCOMPARE(controller.boldFont(), bold);
-        QCOMPARE(controller.mediumFont(), medium);
+        QCOMPARE(controller.renderer(), renderer);
     }
 
     void updateSeveralFieldsAndRefuseWrongKinds()

@@ -1,9 +1,9 @@
 // The layout editor's rows as the screen binds to them: every slider row's range, stops and shown
 // value; the exact-value field's filter, range line, messages and rounding; and the row model of a
 // section following the layout (the barcode rows under their switch, the switches' heading).
+#include "controllers/layout_editor_row_model.h"
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
-#include "printing/layout_editor_row_model.h"
 #include "printing/layout_editor_rows.h"
 
 #include <QMetaProperty>

@@ -1,4 +1,4 @@
-#include "app/service_registry.h"
+#include "framework/service_registry.h"
 
 #include <QCoreApplication>
 #include <QPointer>

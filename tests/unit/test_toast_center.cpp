@@ -1,4 +1,4 @@
-#include "app/toast_center.h"
+#include "framework/toast_center.h"
 
 #include <QSignalSpy>
 #include <QTest>

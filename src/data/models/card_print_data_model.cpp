@@ -187,3 +187,52 @@ QString CardChoice::maskedForDisplay(const QString &cardNumber)
         return cardNumber.left(2) + QString(length - 2, QLatin1Char('*'));
     return cardNumber.left(4) + QString(length - 6, QLatin1Char('*')) + cardNumber.right(2);
 }
+
+QList<CardPrintItem> CardChoice::prefixMatches(const QList<CardPrintItem> &cards, const QString &masked)
+{
+    const QString prefix = masked.left(masked.indexOf(QLatin1Char('*')));
+    QList<CardPrintItem> matches;
+    for (const CardPrintItem &card : cards) {
+        if (card.cardNumber.startsWith(prefix))
+            matches.append(card);
+    }
+    return matches;
+}
+
+std::optional<QString> CardChoice::cardForPrint(const QList<CardPrintItem> &cards, const QString &pressed,
+                                                const std::optional<QString> &pressedCreateDate)
+{
+    if (cards.isEmpty())
+        return std::nullopt;
+    if (!pressed.contains(QLatin1Char('*'))) {
+        const bool listed = std::any_of(cards.cbegin(), cards.cend(),
+                                        [&](const CardPrintItem &card) { return card.cardNumber == pressed; });
+        return listed ? pressed : cards.constFirst().cardNumber;
+    }
+    const QList<CardPrintItem> matches = prefixMatches(cards, pressed);
+    if (matches.isEmpty())
+        return cards.constFirst().cardNumber;
+    // Several cards share the visible beginning: the creation date pressed tells them apart.
+    if (pressedCreateDate) {
+        for (const CardPrintItem &card : matches) {
+            if (card.createDate == pressedCreateDate)
+                return card.cardNumber;
+        }
+    }
+    return matches.constFirst().cardNumber;
+}
+
+QString CardChoice::maskedLike(const QString &number, const QString &pattern)
+{
+    if (pattern.isEmpty())
+        return number;
+    // Taking the next unused character instead of the one at the star's place would show
+    // 4100123456 under the pattern 4100****56 as 4100****12: a number that ends in 56 on the card
+    // list would read as one ending in 12.
+    const qsizetype length = std::min(pattern.size(), number.size());
+    QString result;
+    result.reserve(length);
+    for (qsizetype j = 0; j < length; ++j)
+        result += pattern.at(j) == QLatin1Char('*') ? QLatin1Char('*') : number.at(j);
+    return result;
+}

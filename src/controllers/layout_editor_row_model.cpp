@@ -1,4 +1,4 @@
-#include "printing/layout_editor_row_model.h"
+#include "controllers/layout_editor_row_model.h"
 
 LayoutEditorRowModel::LayoutEditorRowModel(QObject *parent)
     : QAbstractListModel(parent)

@@ -1,4 +1,4 @@
-#include "app/password_field_accessibility.h"
+#include "framework/password_field_accessibility.h"
 
 #include <QAccessible>
 #include <QQuickItem>

@@ -1,4 +1,4 @@
-#include "printing/card_pdf_preview_item.h"
+#include "items/card_pdf_preview_item.h"
 
 #include "controllers/card_print_preview_controller.h"
 #include "core/utils/logging.h"

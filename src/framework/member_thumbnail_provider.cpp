@@ -1,4 +1,4 @@
-#include "app/member_thumbnail_provider.h"
+#include "framework/member_thumbnail_provider.h"
 
 #include "core/network/api_client.h"
 #include "core/utils/logging.h"

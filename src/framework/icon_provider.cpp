@@ -1,4 +1,4 @@
-#include "app/icon_provider.h"
+#include "framework/icon_provider.h"
 
 #include <QColor>
 #include <QImageReader>

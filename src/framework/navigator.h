@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/service_registry.h"
+#include "framework/service_registry.h"
 
 #include <QObject>
 #include <QStringList>

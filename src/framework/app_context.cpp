@@ -1,4 +1,4 @@
-#include "app/app_context.h"
+#include "framework/app_context.h"
 
 QString AppContext::version()
 {

@@ -1,4 +1,4 @@
-#include "core/widgets/photo_view.h"
+#include "items/photo_view.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "core/widgets/picture_item.h"
+#include "items/picture_item.h"
 
 #include <QQuickWindow>
 #include <QSGImageNode>

@@ -1,4 +1,4 @@
-#include "app/keyboard_activation.h"
+#include "framework/keyboard_activation.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

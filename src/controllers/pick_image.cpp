@@ -1,7 +1,7 @@
-#include "core/widgets/pick_image.h"
+#include "controllers/pick_image.h"
 
-#include "app/toast_center.h"
 #include "core/utils/logging.h"
+#include "framework/toast_center.h"
 #include "printing/photo_decoder.h"
 #include "printing/regular_file.h"
 

@@ -1,4 +1,4 @@
-#include "core/utils/error_handler.h"
+#include "core/network/error_handler.h"
 
 #include "core/network/api_exception.h"
 #include "core/utils/parse_error.h"

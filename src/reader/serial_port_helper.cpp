@@ -1,4 +1,4 @@
-#include "core/utils/serial_port_helper.h"
+#include "reader/serial_port_helper.h"
 
 #include "core/utils/logging.h"
 

@@ -1,4 +1,4 @@
-#include "printing/live_card_preview_item.h"
+#include "items/live_card_preview_item.h"
 
 
 #include <QFontMetricsF>
