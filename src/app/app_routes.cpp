@@ -35,10 +35,14 @@ QUrl screen(const char *file)
 QVariantMap buildHome(ServiceRegistry &registry)
 {
     auto *auth = registry.find<AuthController>();
-    auto *search = registry.put<MemberSearchController>(std::make_unique<MemberSearchController>());
+    // Start-up registers the process's client; a home built without start-up (a tool) uses it too.
+    ApiClient *registered = registry.find<ApiClient>();
+    ApiClient &api = registered ? *registered : ApiClient::instance();
+    auto *search = registry.put<MemberSearchController>(std::make_unique<MemberSearchController>(api));
     registry.put<CardController>(std::make_unique<CardController>());
     auto *home = registry.put<HomeController>(std::make_unique<HomeController>());
-    auto *version = registry.put<VersionCheckController>(std::make_unique<VersionCheckController>());
+    auto *version = registry.put<VersionCheckController>(
+        std::make_unique<VersionCheckController>(api, VersionCheckController::buildVersionInfo()));
     // The detail area follows the selection: the same member again keeps what is shown, another
     // one replaces it.
     auto *detail = registry.put<MemberDetailController>(std::make_unique<MemberDetailController>());

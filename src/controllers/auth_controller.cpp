@@ -45,10 +45,6 @@ AuthController::AuthController(ApiClient &api, QObject *parent)
 {
 }
 
-AuthController::AuthController()
-    : AuthController(ApiClient::instance())
-{
-}
 
 void AuthController::onInit()
 {

@@ -26,7 +26,6 @@ class AuthController : public Controller
 
 public:
     explicit AuthController(ApiClient &api, QObject *parent = nullptr);
-    AuthController();
 
     void onInit() override;
 

@@ -60,10 +60,6 @@ DiagnosticsController::DiagnosticsController(ServiceRegistry &registry, Settings
 {
 }
 
-DiagnosticsController::DiagnosticsController()
-    : DiagnosticsController(ServiceRegistry::instance(), SettingsStore::instance())
-{
-}
 
 QString DiagnosticsController::text() const
 {

@@ -20,7 +20,6 @@ public:
     // The published version comes from the version check the home route registers, when there
     // is one; the reader port from the settings store.
     DiagnosticsController(ServiceRegistry &registry, SettingsStore &settings, QObject *parent = nullptr);
-    DiagnosticsController();
 
     // The text as copied, assembled anew on each call.
     [[nodiscard]] QString text() const;

@@ -49,10 +49,6 @@ MemberSearchController::MemberSearchController(ApiClient &api, QObject *parent)
 {
 }
 
-MemberSearchController::MemberSearchController()
-    : MemberSearchController(ApiClient::instance())
-{
-}
 
 void MemberSearchController::onInit()
 {

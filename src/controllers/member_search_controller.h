@@ -47,7 +47,6 @@ public:
     static constexpr int kPageSize = 50;
 
     explicit MemberSearchController(ApiClient &api, QObject *parent = nullptr);
-    MemberSearchController();
 
     // Starts the token load without waiting for it, and reads the token again whenever the
     // client stores new tokens (a renewed token must reach the thumbnail addresses).

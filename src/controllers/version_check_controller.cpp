@@ -35,10 +35,6 @@ VersionCheckController::VersionCheckController(ApiClient &api, std::optional<Ver
 {
 }
 
-VersionCheckController::VersionCheckController()
-    : VersionCheckController(ApiClient::instance(), buildVersionInfo())
-{
-}
 
 VersionCheckController::VersionInfo VersionCheckController::buildVersionInfo()
 {

@@ -38,9 +38,8 @@ public:
 
     static constexpr auto kFallbackVersion = "1.0.0+0";
 
-    // Tests give their own client and version; the program uses the process's and the build's.
+    // The program gives the build's version (buildVersionInfo()); tests give their own.
     VersionCheckController(ApiClient &api, std::optional<VersionInfo> info, QObject *parent = nullptr);
-    VersionCheckController();
 
     // Sets the running version and starts the check, without waiting for it.
     void onInit() override;
