@@ -25,17 +25,6 @@
 
 namespace {
 
-// "" when the photo can go on a card, else why not (decoded once, remembered with the bytes).
-QString photoRefusal(const QByteArray &bytes)
-{
-    try {
-        (void)PhotoSource::fromBytes(bytes);
-    } catch (const CardPdfError &error) {
-        return error.message();
-    }
-    return {};
-}
-
 // Every card's barcode read at the chosen printer's resolution, on a worker; `accepted` is set
 // once they all read, which is also how the print knows the admin did not cancel the dialog.
 QCoro::Task<void> readBackForPrinter(QList<CardPdfJob> jobs, QStringList names, int printerDpi,
@@ -207,7 +196,7 @@ QCoro::Task<void> BatchPrintController::prepare(qint64 memberId, int round)
         skip(memberId, QStringLiteral("لا توجد صورة للعضو"));
         co_return;
     }
-    const QString refusal = co_await QtConcurrent::run(&photoRefusal, photo.bytes);
+    const QString refusal = co_await QtConcurrent::run(&PhotoSource::refusalFor, photo.bytes);
     if (!self || !isCurrent(memberId, round))
         co_return;
     if (!refusal.isEmpty()) {

@@ -74,19 +74,6 @@ CardReadBack barcodeReadBack(QByteArray pdf, PrintSettings layout, QString cardN
     };
 }
 
-// A photo checked whole, away from the interface thread: "" when it is a whole JPEG or PNG that
-// can go on a card, else why not. The verdict is kept with the bytes (PhotoSource), so the card
-// drawn from them later does not decode them again.
-QString checkPhoto(const QByteArray &bytes)
-{
-    try {
-        (void)PhotoSource::fromBytes(bytes);
-    } catch (const CardPdfError &error) {
-        return error.message();
-    }
-    return {};
-}
-
 } // namespace
 
 CardPrintPreviewController::CardPrintPreviewController(CardPrintDataModel printData, QString initialCardNumber,
@@ -448,7 +435,7 @@ QCoro::Task<void> CardPrintPreviewController::loadPhoto()
             // Decoded whole once, now, on a worker: a photo that is no JPEG or PNG, or one whose
             // data stops early, is no photo for a card, and the page shows its photo failure
             // rather than a card with a grey half.
-            const QString refusal = co_await QtConcurrent::run(&checkPhoto, response.bytes);
+            const QString refusal = co_await QtConcurrent::run(&PhotoSource::refusalFor, response.bytes);
             if (refusal.isEmpty())
                 photo = response.bytes;
             else

@@ -171,3 +171,13 @@ QTransform PhotoSource::uprightTransform(const QSizeF &sourceSize) const
         t *= QTransform(0, 1, -1, 0, h, 0); // (x, y) -> (h - y, x)
     return t;
 }
+
+QString PhotoSource::refusalFor(const QByteArray &bytes)
+{
+    try {
+        (void)fromBytes(bytes);
+    } catch (const CardPdfError &error) {
+        return error.message();
+    }
+    return {};
+}

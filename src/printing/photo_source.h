@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QImageIOHandler>
 #include <QSize>
+#include <QString>
 #include <QTransform>
 
 #include <memory>
@@ -29,6 +30,9 @@ struct PhotoSource
     // Throws CardPdfError (Arabic) when the bytes are no JPEG or PNG, an incomplete or damaged
     // one, or one too large to print.
     [[nodiscard]] static std::shared_ptr<const PhotoSource> fromBytes(const QByteArray &bytes);
+    // The same check, for a caller that only asks whether the photo can go on a card: "" when it
+    // can, else why not (Arabic). The verdict is remembered with the bytes as above.
+    [[nodiscard]] static QString refusalFor(const QByteArray &bytes);
 
     // The size once turned upright (width and height swap for the quarter turns).
     [[nodiscard]] QSize uprightSize() const;
