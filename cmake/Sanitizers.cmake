@@ -1,6 +1,6 @@
 # TESSEL_SANITIZE: AddressSanitizer and UndefinedBehaviorSanitizer for everything this build
-# compiles (the libraries, the tools, the server stand-in and the tests), so that
-# scripts/test-sanitizers.sh can run the windowless tests under both.
+# compiles (the libraries, the tools, the server stand-in and the tests): the "tests" preset,
+# build-asan/, where scripts/test-suite.sh runs every test under both.
 #
 # UBSan's `function` check is left out: Clang 14 cannot assemble our coroutine frames with it
 # ("Cannot represent a difference across sections"). Every other UBSan report aborts the test

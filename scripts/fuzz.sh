@@ -5,7 +5,7 @@
 #   bash scripts/fuzz.sh list
 #
 # TARGET is a name under fuzz/ without its "fuzz_" prefix (member_record, iso_date, ...). The
-# target is built in build-asan/ (AddressSanitizer, UndefinedBehaviorSanitizer, coverage from
+# target is built in build-asan/, the tests' tree (AddressSanitizer, UndefinedBehaviorSanitizer, coverage from
 # our code). It starts from the checked-in seeds fuzz/corpus/TARGET/ and keeps what it learns in
 # build-asan/fuzz-work/TARGET/corpus/ between runs; a crash or a failed property is written to
 # build-asan/fuzz-work/TARGET/ as crash-*, leak-*, timeout-* or oom-*. Copy such a file into
@@ -30,14 +30,8 @@ if [[ ! -f fuzz/fuzz_$target.cpp ]]; then
   exit 2
 fi
 
-launcher=()
-if command -v ccache >/dev/null; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
-if [[ ! -f $build/CMakeCache.txt ]] || ! grep -q "^TESSEL_FUZZ:BOOL=ON" $build/CMakeCache.txt; then
-  CC=clang CXX=clang++ cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTESSEL_SANITIZE=ON -DTESSEL_FUZZ=ON "${launcher[@]}" >/dev/null
-fi
+# The tests' tree (the "tests" preset) holds the fuzz targets.
+[[ -f $build/CMakeCache.txt ]] || bash scripts/configure.sh tests
 cmake --build $build -j2 --target "fuzz_$target"
 
 work=$root/$build/fuzz-work/$target

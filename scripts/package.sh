@@ -3,9 +3,9 @@
 #   build/tesseladmin_<version>_amd64.deb             (the program, the card tool, the reader check)
 #   build/tesseladmin-devserver_<version>_amd64.deb   (the stand-in, for demonstrations only)
 # <version> is the project's version and the build number, TESSEL_BUILD_NUMBER (default 0):
-# 1.0.0+0. The packages hold the programs of build/, the folder the tests run in (prefix /usr in
-# the package): an installed program finds its card fonts under its prefix only, so nothing in
-# them depends on the build folder.
+# 1.0.0+0. The packages hold the programs of build/, built as they ship (prefix /usr in the
+# package): an installed program finds its card fonts under its prefix only, so nothing in them
+# depends on the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

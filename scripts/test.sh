@@ -2,13 +2,16 @@
 # The test command: installs what is missing, builds with warnings as errors, and runs every check
 # in stages, those that can fail soonest first:
 #   setup       the Debian packages (scripts/setup.sh)
-#   build       build/, the one tree the suite runs in and the packages are made from
-#   packages    the Debian packages from build/ and their checks (scripts/test-package.sh)
+#   layers      no include points to a higher layer (scripts/check-layers.py)
+#   build       build-asan/, the tests' tree: the program, its tools, the server stand-in, every
+#               test, the benchmarks and the fuzz targets, under AddressSanitizer and UBSan
 #   tsan        the card reader's tests under ThreadSanitizer (scripts/test-tsan.sh)
-#   suite       every test in build/, each in a session of its own, the window tests in their
-#               own Xvfb displays beside the others (extra arguments go to this ctest run)
-#   sanitizers  AddressSanitizer and UndefinedBehaviorSanitizer over every test, window and
-#               end-to-end tests included, and the fuzz corpora (scripts/test-sanitizers.sh)
+#   suite       every test in build-asan/, each in a session of its own, the window tests in their
+#               own Xvfb displays beside the others, the end-to-end tests on the installed
+#               program, the fuzz corpora; a failed test or any sanitizer report fails it
+#               (scripts/test-suite.sh; extra arguments go to its ctest run)
+#   packages    build/, the program as it ships, its Debian packages and their checks
+#               (scripts/test-package.sh)
 #   clang-tidy  over our own sources (scripts/clang-tidy.sh); it needs no build, so it starts
 #               once build/ is configured and runs beside the stages above at low priority,
 #               taking the processor time their tests leave idle
@@ -102,23 +105,15 @@ collect_tidy_if_done() {
 
 # ---- The stages --------------------------------------------------------------------------------
 build() {
-  bash scripts/configure.sh || return
+  bash scripts/configure.sh linux || return
+  bash scripts/configure.sh tests || return
   # What clang-tidy needs of the build (the library's moc output), made before it starts.
   cmake --build build -j2 --target tesseladmin_core_autogen || return
   start_tidy
   local status=0
-  cmake --build build -j2 2>&1 | tee "$work/build.log" || status=$?
+  cmake --build build-asan -j2 2>&1 | tee "$work/build.log" || status=$?
   # Ninja names each step that failed.
   sed -n 's/^FAILED: //p' "$work/build.log" >>"$TESSEL_FAILED_LIST"
-  return $status
-}
-
-suite() {
-  rm -f build/Testing/Temporary/LastTestsFailed.log
-  local status=0
-  ctest --test-dir build --output-on-failure -j2 "$@" || status=$?
-  [[ ! -f build/Testing/Temporary/LastTestsFailed.log ]] ||
-    sed -E 's/^[0-9]+://' build/Testing/Temporary/LastTestsFailed.log >>"$TESSEL_FAILED_LIST"
   return $status
 }
 
@@ -126,10 +121,9 @@ stage setup bash scripts/setup.sh
 # Seconds, and it needs no build: a wrong arrow between the layers fails before anything compiles.
 stage layers python3 scripts/check-layers.py
 stage build build
-stage packages bash scripts/test-package.sh
 stage tsan bash scripts/test-tsan.sh
-stage suite suite "$@"
-stage sanitizers bash scripts/test-sanitizers.sh
+TESSEL_SUITE_NO_BUILD=1 stage suite bash scripts/test-suite.sh "$@"
+stage packages bash scripts/test-package.sh
 if stopping; then
   [[ -z $tidy_pid ]] || { names+=("clang-tidy"); times+=("-"); verdicts+=("stopped"); }
 else

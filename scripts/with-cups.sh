@@ -12,7 +12,7 @@
 # (/etc/cups/cups-pdf-<queue>.conf); the queue's name is unique to this run and that one file is
 # removed again afterwards.
 #
-#   bash scripts/with-cups.sh ctest --test-dir build -R spooler
+#   bash scripts/with-cups.sh ctest --test-dir build-asan -R spooler
 set -euo pipefail
 
 if (($# == 0)); then
