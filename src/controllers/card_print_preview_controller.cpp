@@ -13,15 +13,14 @@
 #include "printing/barcode_check.h"
 #include "printing/card_pdf_error.h"
 #include "printing/card_pdf_file.h"
+#include "printing/card_pdf_pages.h"
 #include "printing/card_pdf_writer.h"
 #include "printing/card_print_job.h"
 #include "printing/card_printer.h"
 #include "printing/photo_source.h"
 
-#include <QBuffer>
 #include <QCoroFuture>
 #include <QFileInfo>
-#include <QPdfDocument>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
@@ -599,16 +598,15 @@ QImage CardPrintPreviewController::renderPreview(const QSize &boxPx)
 {
     if (m_pdf.isEmpty() || boxPx.width() < 1 || boxPx.height() < 1)
         return {};
-    QBuffer buffer;
-    buffer.setData(m_pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
+    QImage image;
+    try {
+        CardPdfPages pages(m_pdf, QStringLiteral("تعذّر قراءة مستند البطاقة للعرض"));
+        const QSizeF pagePt = pages.document().pagePointSize(0);
+        const QSize pixels = pagePt.scaled(QSizeF(boxPx), Qt::KeepAspectRatio).toSize().expandedTo(QSize(1, 1));
+        image = pages.document().render(0, pixels);
+    } catch (const CardPdfError &) {
         return {};
-    const QSizeF pagePt = document.pagePointSize(0);
-    const QSize pixels = pagePt.scaled(QSizeF(boxPx), Qt::KeepAspectRatio).toSize().expandedTo(QSize(1, 1));
-    QImage image = document.render(0, pixels);
+    }
     checkPreviewImage(image);
     return image;
 }

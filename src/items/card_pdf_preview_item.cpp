@@ -3,10 +3,9 @@
 #include "controllers/card_print_preview_controller.h"
 #include "core/utils/logging.h"
 #include "printing/card_pdf_error.h"
+#include "printing/card_pdf_pages.h"
 #include "printing/card_print_job.h"
 
-#include <QBuffer>
-#include <QPdfDocument>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QtConcurrent/QtConcurrentRun>
@@ -150,14 +149,8 @@ QImage CardPdfPreviewItem::renderPicture(const QByteArray &pdf, const QSize &pix
 {
     if (pixels.isEmpty())
         throw CardPdfError(QStringLiteral("لا مساحة لعرض البطاقة"));
-    QBuffer buffer;
-    buffer.setData(pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
-        throw CardPdfError(QStringLiteral("تعذّر قراءة مستند البطاقة للعرض"));
-    QImage page = document.render(0, pixels);
+    CardPdfPages pages(pdf, QStringLiteral("تعذّر قراءة مستند البطاقة للعرض"));
+    QImage page = pages.document().render(0, pixels);
     if (page.isNull() || page.size() != pixels)
         throw CardPdfError(QStringLiteral("تعذّر رسم صفحة البطاقة للعرض"));
 

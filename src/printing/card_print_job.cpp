@@ -4,9 +4,9 @@
 #include "printing/barcode_check.h"
 #include "printing/card_layout.h"
 #include "printing/card_pdf_error.h"
+#include "printing/card_pdf_pages.h"
 #include "printing/card_printer.h"
 
-#include <QBuffer>
 #include <QCoroFuture>
 #include <QPdfDocument>
 #include <QPrinter>
@@ -27,22 +27,6 @@ constexpr int kMaxDpi = 2400;
 
 // Half a centimetre around the bars: the quiet zone a scanner needs and whatever is printed there.
 constexpr double kRegionMarginCm = 0.5;
-
-struct LoadedCard
-{
-    QBuffer buffer;
-    QPdfDocument document;
-};
-
-// `holder.document` holds the first page of `pdf`, or CardPdfError is thrown.
-void loadCard(LoadedCard &holder, const QByteArray &pdf)
-{
-    holder.buffer.setData(pdf);
-    holder.buffer.open(QIODevice::ReadOnly);
-    holder.document.load(&holder.buffer);
-    if (holder.document.status() != QPdfDocument::Status::Ready || holder.document.pageCount() < 1)
-        throw CardPdfError(QStringLiteral("تعذّر قراءة مستند البطاقة"));
-}
 
 double dotsPerPoint(int dpi)
 {
@@ -67,9 +51,8 @@ QPdfDocumentRenderOptions printerDots()
 
 QImage renderCardPage(const QByteArray &pdf, int dpi)
 {
-    LoadedCard card;
-    loadCard(card, pdf);
-    QImage image = card.document.render(0, pixelsOf(card.document.pagePointSize(0), dotsPerPoint(dpi)),
+    CardPdfPages card(pdf, QStringLiteral("تعذّر قراءة مستند البطاقة"));
+    QImage image = card.document().render(0, pixelsOf(card.document().pagePointSize(0), dotsPerPoint(dpi)),
                                         printerDots());
     if (image.isNull())
         throw CardPdfError(QStringLiteral("تعذّر تجهيز صفحة البطاقة"));
@@ -113,15 +96,14 @@ double readBackDpi(const QSizeF &regionPt, int printerDpi)
 
 QImage renderBarcodeRegion(const QByteArray &pdf, const PrintSettings &settings, int printerDpi)
 {
-    LoadedCard card;
-    loadCard(card, pdf);
+    CardPdfPages card(pdf, QStringLiteral("تعذّر قراءة مستند البطاقة"));
     const QRectF regionPt = cardBarcodeRegionPt(settings);
     if (regionPt.isEmpty())
         return {};
     const double scale = readBackDpi(regionPt.size(), printerDpi) / 72.0;
     // The whole page at that scale is only a frame of reference: the renderer is asked for the
     // region's pixels alone.
-    const QSizeF pagePt = card.document.pagePointSize(0);
+    const QSizeF pagePt = card.document().pagePointSize(0);
     const QSize pagePixels = pixelsOf(pagePt, scale);
     const QRect region = QRectF(regionPt.topLeft() * scale, regionPt.size() * scale).toAlignedRect()
         & QRect(QPoint(0, 0), pagePixels);
@@ -130,7 +112,7 @@ QImage renderBarcodeRegion(const QByteArray &pdf, const PrintSettings &settings,
     QPdfDocumentRenderOptions options = printerDots();
     options.setScaledSize(pagePixels);
     options.setScaledClipRect(region);
-    QImage image = card.document.render(0, region.size(), options);
+    QImage image = card.document().render(0, region.size(), options);
     if (image.isNull())
         throw CardPdfError(QStringLiteral("تعذّر تجهيز صفحة البطاقة"));
     return image;

@@ -2,8 +2,8 @@
 
 #include "core/utils/logging.h"
 #include "printing/card_pdf_error.h"
+#include "printing/card_pdf_pages.h"
 
-#include <QBuffer>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPrintDialog>
@@ -101,13 +101,8 @@ void prepareCardPrinter(QPrinter &printer, const QString &jobName, const QSizeF 
 
 void renderPdfToPrinter(const QByteArray &pdf, QPrinter &printer)
 {
-    QBuffer buffer;
-    buffer.setData(pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
-        throw CardPdfError(QStringLiteral("تعذّر قراءة مستند البطاقة للطباعة"));
+    CardPdfPages pages(pdf, QStringLiteral("تعذّر قراءة مستند البطاقة للطباعة"));
+    QPdfDocument &document = pages.document();
 
     QPainter painter;
     if (!painter.begin(&printer))

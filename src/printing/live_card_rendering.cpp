@@ -1,6 +1,7 @@
 #include "printing/live_card_rendering.h"
 
 #include "printing/card_pdf_error.h"
+#include "printing/card_pdf_pages.h"
 #include "printing/card_pdf_writer.h"
 #include "printing/card_renderer.h"
 
@@ -9,7 +10,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPdfDocument>
 #include <QPromise>
 #include <QRadialGradient>
 #include <QThreadPool>
@@ -124,14 +124,8 @@ QImage renderCardPdfPage(const QByteArray &pdf, const QSize &pixels)
 {
     if (pixels.isEmpty())
         throw CardPdfError(QStringLiteral("لا مساحة لعرض البطاقة"));
-    QBuffer buffer;
-    buffer.setData(pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
-        throw CardPdfError(QStringLiteral("تعذّر قراءة مستند البطاقة للعرض"));
-    const QImage page = document.render(0, pixels);
+    CardPdfPages pages(pdf, QStringLiteral("تعذّر قراءة مستند البطاقة للعرض"));
+    const QImage page = pages.document().render(0, pixels);
     if (page.isNull())
         throw CardPdfError(QStringLiteral("تعذّر رسم صفحة البطاقة للعرض"));
     QImage paper(pixels, QImage::Format_ARGB32_Premultiplied);
