@@ -5,17 +5,17 @@
 #   bash scripts/fuzz.sh list
 #
 # TARGET is a name under fuzz/ without its "fuzz_" prefix (member_record, iso_date, ...). The
-# target is built in build-asan/, the tests' tree (AddressSanitizer, UndefinedBehaviorSanitizer, coverage from
-# our code). It starts from the checked-in seeds fuzz/corpus/TARGET/ and keeps what it learns in
-# build-asan/fuzz-work/TARGET/corpus/ between runs; a crash or a failed property is written to
-# build-asan/fuzz-work/TARGET/ as crash-*, leak-*, timeout-* or oom-*. Copy such a file into
-# fuzz/corpus/TARGET/ once it is fixed, so the replay in the test command keeps it fixed.
-# To shrink a grown working corpus into new seeds:
-#   build-asan/fuzz/fuzz_TARGET -merge=1 fuzz/corpus/TARGET build-asan/fuzz-work/TARGET/corpus
+# target is built in build-fuzz/ (the tests' preset without the tests, plus coverage from our
+# code: AddressSanitizer, UndefinedBehaviorSanitizer). It starts from the checked-in seeds
+# fuzz/corpus/TARGET/ and keeps what it learns in build-fuzz/fuzz-work/TARGET/corpus/ between
+# runs; a crash or a failed property is written to build-fuzz/fuzz-work/TARGET/ as crash-*,
+# leak-*, timeout-* or oom-*. Copy such a file into fuzz/corpus/TARGET/ once it is fixed, so the
+# replay in the test command keeps it fixed. To shrink a grown working corpus into new seeds:
+#   build-fuzz/fuzz/fuzz_TARGET -merge=1 fuzz/corpus/TARGET build-fuzz/fuzz-work/TARGET/corpus
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-build=build-asan
+build=build-fuzz
 
 if [[ ${1:-} == list || $# -lt 2 ]]; then
   echo "usage: bash scripts/fuzz.sh TARGET SECONDS [libFuzzer flags]" >&2
@@ -30,8 +30,14 @@ if [[ ! -f fuzz/fuzz_$target.cpp ]]; then
   exit 2
 fi
 
-# The tests' tree (the "tests" preset) holds the fuzz targets.
-[[ -f $build/CMakeCache.txt ]] || bash scripts/configure.sh tests
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  launcher=()
+  if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  cmake --preset tests -B $build -DTESSEL_FUZZ_COVERAGE=ON -DTESSEL_BUILD_TESTS=OFF \
+    -DTESSEL_BUILD_DEVSERVER=OFF "${launcher[@]}" >/dev/null
+fi
 cmake --build $build -j2 --target "fuzz_$target"
 
 work=$root/$build/fuzz-work/$target
