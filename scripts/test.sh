@@ -82,14 +82,14 @@ start_tidy() {
   echo "==== clang-tidy: started, beside the next stages at low priority (its output comes when it is done)"
   tidy_begun=$(date +%s)
   : >"$work/clang-tidy.failed"
-  # A process group of its own, so that a failed run can stop it whole.
-  TESSEL_FAILED_LIST="$work/clang-tidy.failed" TESSEL_TIDY_GENERATED=1 setsid nice -n 15 bash scripts/clang-tidy.sh \
-    >"$work/clang-tidy.out" 2>&1 &
+  # A session of its own, so that a failed run can stop it whole. Where the kernel schedules
+  # sessions as groups (autogroup), nice only orders processes within a group and clang-tidy took
+  # half of the processors from the build: the session puts its own group behind, from inside,
+  # once it is its own.
+  TESSEL_FAILED_LIST="$work/clang-tidy.failed" TESSEL_TIDY_GENERATED=1 setsid -w bash -c \
+    '[[ ! -w /proc/self/autogroup ]] || echo 19 >/proc/self/autogroup 2>/dev/null || true
+     exec nice -n 15 bash scripts/clang-tidy.sh' >"$work/clang-tidy.out" 2>&1 &
   tidy_pid=$!
-  # A session of its own is also a scheduling group of its own where the kernel groups by
-  # session (autogroup): there nice only orders processes within a group, and clang-tidy took
-  # half of the processors from the build. The group's own niceness puts it behind.
-  [[ ! -w /proc/$tidy_pid/autogroup ]] || echo 19 >"/proc/$tidy_pid/autogroup" 2>/dev/null || true
 }
 finish_tidy() { # waits for clang-tidy, prints what it said and records its verdict
   [[ -n $tidy_pid ]] || return 0
