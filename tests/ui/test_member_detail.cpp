@@ -148,9 +148,12 @@ void TestMemberDetail::open(const Member &member, bool waitForFullRecord)
         row = m_app.item(QStringLiteral("memberRow0"));
         return row && row->property("displayName").toString() == member.fullName;
     }, 10000));
+    // The member already shown stays as he is when selected again: nothing more will arrive.
+    const bool alreadyShown = detail->hasMember() && detail->memberId() == memberId(member)
+                              && detail->cardsState() != MemberDetailController::CardsState::Loading;
     m_app.click(row);
     QTRY_VERIFY(detailScreen());
-    if (!waitForFullRecord)
+    if (!waitForFullRecord || alreadyShown)
         return;
     // The search's record, then the full one, and the member's cards listed, however slow the
     // machine (a sanitizer build on busy cores takes seconds): what a test clicks next must not
