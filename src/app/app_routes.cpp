@@ -16,6 +16,8 @@
 #include "core/storage/settings_store.h"
 #include "core/utils/logging.h"
 #include "framework/service_registry.h"
+#include "framework/toast_center.h"
+#include "reader/serial_port_helper.h"
 
 #include <QQmlEngine>
 
@@ -28,24 +30,38 @@ QUrl screen(const char *file)
     return QUrl(QStringLiteral("qrc:/qt/qml/Tessel/qml/views/") + QString::fromLatin1(file));
 }
 
+// The process's client: the one start-up registers, or for a route built without start-up (a
+// tool) the same process-wide one.
+ApiClient &client(ServiceRegistry &registry)
+{
+    ApiClient *registered = registry.find<ApiClient>();
+    return registered ? *registered : ApiClient::instance();
+}
+
 // Creating the home screen registers its own controllers; they belong to the "/home" route and
 // go with it at logout, so the next login starts with an empty list and a fresh version check.
 // The card controller of start-up is kept (the registry drops the offered one). The screen gets
 // its route's controllers as properties; the process-wide ones it reaches as singletons.
 QVariantMap buildHome(ServiceRegistry &registry)
 {
+    // The services are looked up here, once; the controllers get what they use.
     auto *auth = registry.find<AuthController>();
-    // Start-up registers the process's client; a home built without start-up (a tool) uses it too.
-    ApiClient *registered = registry.find<ApiClient>();
-    ApiClient &api = registered ? *registered : ApiClient::instance();
+    ApiClient &api = client(registry);
+    ToastCenter &toasts = ToastCenter::instance();
+    SettingsStore &store = SettingsStore::instance();
     auto *search = registry.put<MemberSearchController>(std::make_unique<MemberSearchController>(api));
-    registry.put<CardController>(std::make_unique<CardController>());
+    CardController *cards = registry.find<CardController>();
+    if (!cards)
+        cards = registry.put<CardController>(std::make_unique<CardController>(api));
     auto *home = registry.put<HomeController>(std::make_unique<HomeController>());
     auto *version = registry.put<VersionCheckController>(
-        std::make_unique<VersionCheckController>(api, VersionCheckController::buildVersionInfo()));
+        std::make_unique<VersionCheckController>(api, toasts, VersionCheckController::buildVersionInfo()));
     // The detail area follows the selection: the same member again keeps what is shown, another
     // one replaces it.
-    auto *detail = registry.put<MemberDetailController>(std::make_unique<MemberDetailController>());
+    auto *detail = registry.put<MemberDetailController>(std::make_unique<MemberDetailController>(api, *cards, toasts));
+    // Its add-card dialog registers its controllers here, and reads through the desk's reader
+    // below when there is one.
+    detail->setAddCardDialogServices({registry, toasts, SerialPortHelper::instance(), store});
     // A card's print control opens the preview over the home screen.
     detail->setPreviewOpener(&AppRoutes::openCardPrintPreview);
     QObject::connect(search, &MemberSearchController::selectedMemberChanged, detail, [search, detail] {
@@ -67,9 +83,12 @@ QVariantMap buildHome(ServiceRegistry &registry)
     // finds it registered and reads through it; closing the dialog leaves it listening.
     SerialPortController *reader = nullptr;
     SerialPortListModel *readerPorts = nullptr;
-    const std::optional<QString> savedPort = SettingsStore::instance().text(QString::fromLatin1(SerialPortController::kSettingsKey));
+    const std::optional<QString> savedPort = store.text(QString::fromLatin1(SerialPortController::kSettingsKey));
     if (savedPort && !savedPort->isEmpty()) {
-        reader = registry.put<SerialPortController>();
+        reader = registry.find<SerialPortController>();
+        if (!reader)
+            reader = registry.put<SerialPortController>(
+                std::make_unique<SerialPortController>(SerialPortHelper::instance(), store));
         readerPorts = new SerialPortListModel(reader, reader);
         QQmlEngine::setObjectOwnership(reader, QQmlEngine::CppOwnership);
         QQmlEngine::setObjectOwnership(readerPorts, QQmlEngine::CppOwnership);
@@ -108,7 +127,7 @@ QVariantMap buildBatchPrint(ServiceRegistry &registry, const QVariantMap &)
     registry.remove<BatchPrintController>();
     auto *printList = registry.find<PrintListController>();
     auto *controller = registry.put<BatchPrintController>(std::make_unique<BatchPrintController>(
-            printList ? printList->members() : QList<MemberModel>(), ApiClient::instance(),
+            printList ? printList->members() : QList<MemberModel>(), client(registry), ToastCenter::instance(),
             *registry.put<PrintSettingsController>(), printList));
     return {{QStringLiteral("controller"), QVariant::fromValue(controller)}};
 }
