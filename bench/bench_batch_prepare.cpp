@@ -82,7 +82,7 @@ int main(int argc, char *argv[])
     ServerConfig config;
     config.apiBaseUrl = server.baseUrl();
     QCoro::waitFor(api.init(config));
-    PrintSettingsController settings;
+    PrintSettingsController settings(SettingsStore::instance(), ToastCenter::instance());
     settings.onInit();
     const QList<MemberModel> list = members(api);
     std::printf("%lld members, barcode drawn and read back at %d dpi while preparing\n", qlonglong(list.size()),

@@ -38,6 +38,16 @@ ApiClient &client(ServiceRegistry &registry)
     return registered ? *registered : ApiClient::instance();
 }
 
+// The layout and card language every card page shares: the one start-up registers, or for a page
+// opened without start-up one made now (it then goes with the page).
+PrintSettingsController &printSettings(ServiceRegistry &registry)
+{
+    if (auto *registered = registry.find<PrintSettingsController>())
+        return *registered;
+    return *registry.put<PrintSettingsController>(
+        std::make_unique<PrintSettingsController>(SettingsStore::instance(), ToastCenter::instance()));
+}
+
 // Creating the home screen registers its own controllers; they belong to the "/home" route and
 // go with it at logout, so the next login starts with an empty list and a fresh version check.
 // The card controller of start-up is kept (the registry drops the offered one). The screen gets
@@ -116,7 +126,8 @@ QVariantMap buildCardPrintPreview(ServiceRegistry &registry, const QVariantMap &
     // in place of the new member's.
     registry.remove<CardPrintPreviewController>();
     auto *controller = registry.put<CardPrintPreviewController>(std::make_unique<CardPrintPreviewController>(
-            request.printData, request.cardNumber, request.createDate));
+            request.printData, request.cardNumber, request.createDate, client(registry), printSettings(registry),
+            ToastCenter::instance()));
     return {{QStringLiteral("controller"), QVariant::fromValue(controller)}};
 }
 
@@ -128,7 +139,7 @@ QVariantMap buildBatchPrint(ServiceRegistry &registry, const QVariantMap &)
     auto *printList = registry.find<PrintListController>();
     auto *controller = registry.put<BatchPrintController>(std::make_unique<BatchPrintController>(
             printList ? printList->members() : QList<MemberModel>(), client(registry), ToastCenter::instance(),
-            *registry.put<PrintSettingsController>(), printList));
+            printSettings(registry), printList));
     return {{QStringLiteral("controller"), QVariant::fromValue(controller)}};
 }
 

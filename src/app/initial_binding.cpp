@@ -22,7 +22,7 @@ void dependencies(ServiceRegistry &registry)
     // The card controller first: the login hands it the admin's record for the permissions.
     auto *cards = registry.put<CardController>(std::make_unique<CardController>(api));
     registry.put<AuthController>(std::make_unique<AuthController>(api, toasts, cards));
-    registry.put<PrintSettingsController>(std::make_unique<PrintSettingsController>());
+    registry.put<PrintSettingsController>(std::make_unique<PrintSettingsController>(store, toasts));
     registry.put<DiagnosticsController>(std::make_unique<DiagnosticsController>(registry, store, toasts));
 }
 

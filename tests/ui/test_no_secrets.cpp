@@ -268,7 +268,7 @@ void TestNoSecrets::session()
     auto *settings = ServiceRegistry::instance().find<PrintSettingsController>();
     QVERIFY(settings);
     CardPrintPreviewController preview(*printData, cards->cards().first().cardNumber(), std::nullopt,
-                                       ApiClient::instance(), *settings);
+                                       ApiClient::instance(), *settings, ToastCenter::instance());
     preview.onInit();
     QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), 20000);
     QVERIFY(preview.hasPhoto());

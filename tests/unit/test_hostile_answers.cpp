@@ -456,11 +456,12 @@ QCoro::Task<Observed> runPrintData(Session &session)
 // The print preview's photo: a card is made only from a photo that arrived and reads.
 QCoro::Task<Observed> runPhotoDownload(Session &session)
 {
-    PrintSettingsController settings;
+    PrintSettingsController settings(SettingsStore::instance(), ToastCenter::instance());
     settings.onInit();
     const CardPrintDataModel data =
         CardPrintDataModel::fromJson(QJsonDocument::fromJson(QByteArray::fromStdString(kPrintDataAnswer)).object());
-    CardPrintPreviewController preview(data, QStringLiteral("4100123456"), std::nullopt, *session.api, settings);
+    CardPrintPreviewController preview(data, QStringLiteral("4100123456"), std::nullopt, *session.api, settings,
+                                       ToastCenter::instance());
     preview.setPhotoReceiveTimeout(kReceiveTimeout);
     preview.onInit();
     while (preview.isLoading())
