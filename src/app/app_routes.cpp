@@ -115,12 +115,10 @@ QVariantMap buildHome(ServiceRegistry &registry)
     };
 }
 
-// The preview's controller belongs to its page: made for the member and card it is opened with,
-// removed (and closed) when the page goes. Its one argument, "request", is a
-// CardPrintPreviewRequest (openCardPrintPreview).
-QVariantMap buildCardPrintPreview(ServiceRegistry &registry, const QVariantMap &arguments)
+// The preview's controller belongs to its page: made for the member and card it is opened with
+// (openCardPrintPreview), removed (and closed) when the page goes.
+QVariantMap buildCardPrintPreview(ServiceRegistry &registry, const CardPrintPreviewRequest &request)
 {
-    const auto request = arguments.value(QStringLiteral("request")).value<CardPrintPreviewRequest>();
     qCDebug(lcPrint).noquote() << request.cardNumber;
     // Only one preview page is ever open; one still registered from elsewhere would be handed back
     // in place of the new member's.
@@ -133,7 +131,7 @@ QVariantMap buildCardPrintPreview(ServiceRegistry &registry, const QVariantMap &
 
 // The batch page's controller belongs to the page: made from the print list as it is when the
 // page opens, removed (and closed) when the page goes.
-QVariantMap buildBatchPrint(ServiceRegistry &registry, const QVariantMap &)
+QVariantMap buildBatchPrint(ServiceRegistry &registry)
 {
     registry.remove<BatchPrintController>();
     auto *printList = registry.find<PrintListController>();
@@ -153,9 +151,9 @@ const std::vector<RouteEntry> &routes()
         {QString::fromLatin1(Login), screen("auth/LoginScreen.qml"), {}},
         {QString::fromLatin1(Home), screen("home/HomeScreen.qml"), buildHome},
         {QString::fromLatin1(PrintSettings), screen("card/PrintSettingsScreen.qml"), {}},
-        {QString::fromLatin1(CardPrintPreview), screen("card/CardPrintPreviewScreen.qml"), {},
-         buildCardPrintPreview},
-        {QString::fromLatin1(BatchPrint), screen("card/BatchPrintScreen.qml"), {}, buildBatchPrint},
+        // Opened only for a card, by openCardPrintPreview.
+        {QString::fromLatin1(CardPrintPreview), screen("card/CardPrintPreviewScreen.qml"), {}},
+        {QString::fromLatin1(BatchPrint), screen("card/BatchPrintScreen.qml"), buildBatchPrint},
     };
     return table;
 }
@@ -165,7 +163,8 @@ void openCardPrintPreview(const CardPrintPreviewRequest &request)
     Navigator *navigator = Navigator::current();
     if (!navigator)
         return;
-    navigator->push(QString::fromLatin1(CardPrintPreview), {{QStringLiteral("request"), QVariant::fromValue(request)}});
+    navigator->push(QString::fromLatin1(CardPrintPreview),
+                    [request](ServiceRegistry &registry) { return buildCardPrintPreview(registry, request); });
 }
 
 } // namespace AppRoutes
