@@ -4,6 +4,7 @@
 // the preview pane's own 1000 px picture.
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
+#include "framework/toast_center.h"
 #include "printing/barcode_check.h"
 #include "printing/card_print_job.h"
 #include "support/card_render.h"
@@ -25,7 +26,7 @@ QByteArray cardPdf()
     static const QByteArray pdf = [] {
         static QTemporaryDir dir;
         SettingsStore::useFile(dir.filePath(QStringLiteral("settings.ini")));
-        static PrintSettingsController controller;
+        static PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
         controller.onInit();
         QImage photo(600, 800, QImage::Format_RGB32);
         photo.fill(QColor(200, 170, 120));

@@ -11,6 +11,7 @@
 #include "controllers/print_settings_controller.h"
 #include "core/network/api_client.h"
 #include "core/storage/settings_store.h"
+#include "framework/toast_center.h"
 #include "printing/batch_card_render.h"
 #include "printing/card_document.h"
 #include "printing/card_renderer.h"
@@ -81,7 +82,7 @@ int main(int argc, char *argv[])
     ServerConfig config;
     config.apiBaseUrl = server.baseUrl();
     QCoro::waitFor(api.init(config));
-    PrintSettingsController settings;
+    PrintSettingsController settings(SettingsStore::instance(), ToastCenter::instance());
     settings.onInit();
     const QList<MemberModel> list = members(api);
     std::printf("%lld members, barcode drawn and read back at %d dpi while preparing\n", qlonglong(list.size()),
@@ -91,7 +92,7 @@ int main(int argc, char *argv[])
     int ready = 0;
     for (int run = 0; run < runs; ++run) {
         const double before = residentMiB();
-        BatchPrintController batch(list, api, settings, nullptr);
+        BatchPrintController batch(list, api, ToastCenter::instance(), settings, nullptr);
         batch.setShowBarcode(true);
         // The interface thread's pulse: a timer that should fire every millisecond.
         QElapsedTimer pulse;

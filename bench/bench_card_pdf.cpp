@@ -4,6 +4,7 @@
 // same bytes). Also the photo check alone and the command-line renderer as a whole process.
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
+#include "framework/toast_center.h"
 #include "printing/photo_check.h"
 #include "printing/photo_decoder.h"
 #include "support/card_render.h"
@@ -73,7 +74,7 @@ PrintSettingsController &controller()
     static QTemporaryDir dir;
     static PrintSettingsController *instance = [] {
         SettingsStore::useFile(dir.filePath(QStringLiteral("settings.ini")));
-        auto *c = new PrintSettingsController;
+        auto *c = new PrintSettingsController(SettingsStore::instance(), ToastCenter::instance());
         c->onInit();
         return c;
     }();

@@ -14,6 +14,7 @@
 #include "framework/icon_provider.h"
 #include "framework/member_thumbnail_provider.h"
 #include "framework/service_registry.h"
+#include "framework/toast_center.h"
 #include "support/devserver_process.h"
 #include "support/memory_store.h"
 
@@ -93,7 +94,7 @@ int main(int argc, char *argv[])
     QCoro::waitFor(api.init(config));
 
     // The process-wide controller the screen reaches as a singleton.
-    ServiceRegistry::instance().put(std::make_unique<AuthController>(api));
+    ServiceRegistry::instance().put(std::make_unique<AuthController>(api, ToastCenter::instance(), nullptr));
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImageProvider(QString::fromLatin1(MemberThumbnailProvider::kProviderId), new MemberThumbnailProvider(api));
@@ -102,7 +103,7 @@ int main(int argc, char *argv[])
     MemberSearchController search(api);
     search.onInit();
     HomeController home;
-    VersionCheckController version(api, VersionCheckController::buildVersionInfo());
+    VersionCheckController version(api, ToastCenter::instance(), VersionCheckController::buildVersionInfo());
     version.onInit();
 
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessel/qml/views/home/HomeScreen.qml")));

@@ -19,6 +19,7 @@
 // second needs the sketch's median under 8 ms. Run: build/bench/bench_live_preview
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
+#include "framework/toast_center.h"
 #include "items/live_card_preview_item.h"
 #include "printing/layout_editor_rows.h"
 
@@ -144,7 +145,7 @@ void report(const char *what, const Figures &f)
 void runWithStoreAt(const QString &iniPath, const char *storeName)
 {
     SettingsStore::useFile(iniPath);
-    PrintSettingsController controller;
+    PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
     controller.onInit();
     controller.updateSettings({{QStringLiteral("showBarcode"), true}});
 

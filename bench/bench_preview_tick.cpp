@@ -109,9 +109,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no print data\n");
         return 1;
     }
-    Navigator::current()->push(QString::fromLatin1(AppRoutes::CardPrintPreview),
-                               {{QStringLiteral("printData"), QVariant::fromValue(*data)},
-                                {QStringLiteral("cardNumber"), QStringLiteral("4100123456")}});
+    AppRoutes::openCardPrintPreview({*data, QStringLiteral("4100123456"), std::nullopt});
     auto *page = qobject_cast<CardPdfPreviewItem *>(app.waitForItem(QStringLiteral("cardPreview"), 20000));
     auto *controller = ServiceRegistry::instance().find<CardPrintPreviewController>();
     if (!page || !controller || !QTest::qWaitFor([&] { return page->shownRevision() > 0 && !page->busy(); }, 20000)) {

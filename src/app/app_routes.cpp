@@ -16,6 +16,8 @@
 #include "core/storage/settings_store.h"
 #include "core/utils/logging.h"
 #include "framework/service_registry.h"
+#include "framework/toast_center.h"
+#include "reader/serial_port_helper.h"
 
 #include <QQmlEngine>
 
@@ -28,24 +30,48 @@ QUrl screen(const char *file)
     return QUrl(QStringLiteral("qrc:/qt/qml/Tessel/qml/views/") + QString::fromLatin1(file));
 }
 
+// The process's client: the one start-up registers, or for a route built without start-up (a
+// tool) the same process-wide one.
+ApiClient &client(ServiceRegistry &registry)
+{
+    ApiClient *registered = registry.find<ApiClient>();
+    return registered ? *registered : ApiClient::instance();
+}
+
+// The layout and card language every card page shares: the one start-up registers, or for a page
+// opened without start-up one made now (it then goes with the page).
+PrintSettingsController &printSettings(ServiceRegistry &registry)
+{
+    if (auto *registered = registry.find<PrintSettingsController>())
+        return *registered;
+    return *registry.put<PrintSettingsController>(
+        std::make_unique<PrintSettingsController>(SettingsStore::instance(), ToastCenter::instance()));
+}
+
 // Creating the home screen registers its own controllers; they belong to the "/home" route and
 // go with it at logout, so the next login starts with an empty list and a fresh version check.
 // The card controller of start-up is kept (the registry drops the offered one). The screen gets
 // its route's controllers as properties; the process-wide ones it reaches as singletons.
 QVariantMap buildHome(ServiceRegistry &registry)
 {
+    // The services are looked up here, once; the controllers get what they use.
     auto *auth = registry.find<AuthController>();
-    // Start-up registers the process's client; a home built without start-up (a tool) uses it too.
-    ApiClient *registered = registry.find<ApiClient>();
-    ApiClient &api = registered ? *registered : ApiClient::instance();
+    ApiClient &api = client(registry);
+    ToastCenter &toasts = ToastCenter::instance();
+    SettingsStore &store = SettingsStore::instance();
     auto *search = registry.put<MemberSearchController>(std::make_unique<MemberSearchController>(api));
-    registry.put<CardController>(std::make_unique<CardController>());
+    CardController *cards = registry.find<CardController>();
+    if (!cards)
+        cards = registry.put<CardController>(std::make_unique<CardController>(api));
     auto *home = registry.put<HomeController>(std::make_unique<HomeController>());
     auto *version = registry.put<VersionCheckController>(
-        std::make_unique<VersionCheckController>(api, VersionCheckController::buildVersionInfo()));
+        std::make_unique<VersionCheckController>(api, toasts, VersionCheckController::buildVersionInfo()));
     // The detail area follows the selection: the same member again keeps what is shown, another
     // one replaces it.
-    auto *detail = registry.put<MemberDetailController>(std::make_unique<MemberDetailController>());
+    auto *detail = registry.put<MemberDetailController>(std::make_unique<MemberDetailController>(api, *cards, toasts));
+    // Its add-card dialog registers its controllers here, and reads through the desk's reader
+    // below when there is one.
+    detail->setAddCardDialogServices({registry, toasts, SerialPortHelper::instance(), store});
     // A card's print control opens the preview over the home screen.
     detail->setPreviewOpener(&AppRoutes::openCardPrintPreview);
     QObject::connect(search, &MemberSearchController::selectedMemberChanged, detail, [search, detail] {
@@ -67,9 +93,12 @@ QVariantMap buildHome(ServiceRegistry &registry)
     // finds it registered and reads through it; closing the dialog leaves it listening.
     SerialPortController *reader = nullptr;
     SerialPortListModel *readerPorts = nullptr;
-    const std::optional<QString> savedPort = SettingsStore::instance().text(QString::fromLatin1(SerialPortController::kSettingsKey));
+    const std::optional<QString> savedPort = store.text(QString::fromLatin1(SerialPortController::kSettingsKey));
     if (savedPort && !savedPort->isEmpty()) {
-        reader = registry.put<SerialPortController>();
+        reader = registry.find<SerialPortController>();
+        if (!reader)
+            reader = registry.put<SerialPortController>(
+                std::make_unique<SerialPortController>(SerialPortHelper::instance(), store));
         readerPorts = new SerialPortListModel(reader, reader);
         QQmlEngine::setObjectOwnership(reader, QQmlEngine::CppOwnership);
         QQmlEngine::setObjectOwnership(readerPorts, QQmlEngine::CppOwnership);
@@ -86,30 +115,29 @@ QVariantMap buildHome(ServiceRegistry &registry)
     };
 }
 
-// The preview's controller belongs to its page: made for the member and card it is opened with,
-// removed (and closed) when the page goes. Its one argument, "request", is a
-// CardPrintPreviewRequest (openCardPrintPreview).
-QVariantMap buildCardPrintPreview(ServiceRegistry &registry, const QVariantMap &arguments)
+// The preview's controller belongs to its page: made for the member and card it is opened with
+// (openCardPrintPreview), removed (and closed) when the page goes.
+QVariantMap buildCardPrintPreview(ServiceRegistry &registry, const CardPrintPreviewRequest &request)
 {
-    const auto request = arguments.value(QStringLiteral("request")).value<CardPrintPreviewRequest>();
     qCDebug(lcPrint).noquote() << request.cardNumber;
     // Only one preview page is ever open; one still registered from elsewhere would be handed back
     // in place of the new member's.
     registry.remove<CardPrintPreviewController>();
     auto *controller = registry.put<CardPrintPreviewController>(std::make_unique<CardPrintPreviewController>(
-            request.printData, request.cardNumber, request.createDate));
+            request.printData, request.cardNumber, request.createDate, client(registry), printSettings(registry),
+            ToastCenter::instance()));
     return {{QStringLiteral("controller"), QVariant::fromValue(controller)}};
 }
 
 // The batch page's controller belongs to the page: made from the print list as it is when the
 // page opens, removed (and closed) when the page goes.
-QVariantMap buildBatchPrint(ServiceRegistry &registry, const QVariantMap &)
+QVariantMap buildBatchPrint(ServiceRegistry &registry)
 {
     registry.remove<BatchPrintController>();
     auto *printList = registry.find<PrintListController>();
     auto *controller = registry.put<BatchPrintController>(std::make_unique<BatchPrintController>(
-            printList ? printList->members() : QList<MemberModel>(), ApiClient::instance(),
-            *registry.put<PrintSettingsController>(), printList));
+            printList ? printList->members() : QList<MemberModel>(), client(registry), ToastCenter::instance(),
+            printSettings(registry), printList));
     return {{QStringLiteral("controller"), QVariant::fromValue(controller)}};
 }
 
@@ -123,9 +151,9 @@ const std::vector<RouteEntry> &routes()
         {QString::fromLatin1(Login), screen("auth/LoginScreen.qml"), {}},
         {QString::fromLatin1(Home), screen("home/HomeScreen.qml"), buildHome},
         {QString::fromLatin1(PrintSettings), screen("card/PrintSettingsScreen.qml"), {}},
-        {QString::fromLatin1(CardPrintPreview), screen("card/CardPrintPreviewScreen.qml"), {},
-         buildCardPrintPreview},
-        {QString::fromLatin1(BatchPrint), screen("card/BatchPrintScreen.qml"), {}, buildBatchPrint},
+        // Opened only for a card, by openCardPrintPreview.
+        {QString::fromLatin1(CardPrintPreview), screen("card/CardPrintPreviewScreen.qml"), {}},
+        {QString::fromLatin1(BatchPrint), screen("card/BatchPrintScreen.qml"), buildBatchPrint},
     };
     return table;
 }
@@ -135,7 +163,8 @@ void openCardPrintPreview(const CardPrintPreviewRequest &request)
     Navigator *navigator = Navigator::current();
     if (!navigator)
         return;
-    navigator->push(QString::fromLatin1(CardPrintPreview), {{QStringLiteral("request"), QVariant::fromValue(request)}});
+    navigator->push(QString::fromLatin1(CardPrintPreview),
+                    [request](ServiceRegistry &registry) { return buildCardPrintPreview(registry, request); });
 }
 
 } // namespace AppRoutes

@@ -7,6 +7,7 @@
 #include "core/network/api_client.h"
 #include "core/storage/settings_store.h"
 #include "framework/service_registry.h"
+#include "framework/toast_center.h"
 
 namespace InitialBinding {
 
@@ -15,11 +16,14 @@ void dependencies(ServiceRegistry &registry)
     // The process's services are looked up here, once, and handed to the controllers that use
     // them; no controller reaches for them itself.
     ApiClient &api = ApiClient::instance();
+    ToastCenter &toasts = ToastCenter::instance();
+    SettingsStore &store = SettingsStore::instance();
     registry.putUnowned<ApiClient>(&api);
-    registry.put<AuthController>(std::make_unique<AuthController>(api));
-    registry.put<CardController>(std::make_unique<CardController>());
-    registry.put<PrintSettingsController>(std::make_unique<PrintSettingsController>());
-    registry.put<DiagnosticsController>(std::make_unique<DiagnosticsController>(registry, SettingsStore::instance()));
+    // The card controller first: the login hands it the admin's record for the permissions.
+    auto *cards = registry.put<CardController>(std::make_unique<CardController>(api));
+    registry.put<AuthController>(std::make_unique<AuthController>(api, toasts, cards));
+    registry.put<PrintSettingsController>(std::make_unique<PrintSettingsController>(store, toasts));
+    registry.put<DiagnosticsController>(std::make_unique<DiagnosticsController>(registry, store, toasts));
 }
 
 } // namespace InitialBinding

@@ -26,20 +26,18 @@ AddCardController::AddCardController(qint64 memberId, AddAction addAction, Seria
     }
 }
 
-AddCardController::AddCardController(qint64 memberId, AddAction addAction)
-    : AddCardController(memberId, std::move(addAction), ServiceRegistry::instance().find<SerialPortController>(),
-                        ToastCenter::instance())
+AddCardController *AddCardController::open(const AddCardDialogServices &services, qint64 memberId, AddAction addAction)
 {
-}
-
-AddCardController *AddCardController::open(ServiceRegistry &registry, qint64 memberId, AddAction addAction)
-{
-    // Its start hook loads the saved port and starts reading it when it is present.
-    SerialPortController *serial = registry.put<SerialPortController>();
+    ServiceRegistry &registry = services.registry;
+    // The desk's reader when the home route listens to one; otherwise one of the dialog's own,
+    // whose start hook loads the saved port and starts reading it when it is present.
+    SerialPortController *serial = registry.find<SerialPortController>();
+    if (!serial)
+        serial = registry.put<SerialPortController>(std::make_unique<SerialPortController>(services.ports, services.store));
     // A controller left from an earlier dialog would carry another member.
     registry.remove<AddCardController>();
     auto *controller = registry.put<AddCardController>(std::make_unique<AddCardController>(
-        memberId, std::move(addAction), serial, ToastCenter::instance()));
+        memberId, std::move(addAction), serial, services.toasts));
     if (serial->selectedPort() && !serial->isListening())
         serial->startListening();
     return controller;

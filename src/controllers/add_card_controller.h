@@ -14,7 +14,20 @@
 #include <optional>
 
 class ServiceRegistry;
+class SerialPortHelper;
+class SettingsStore;
 class ToastCenter;
+
+// What opening the add-card dialog works with besides the member and the add action: the registry
+// the dialog's controllers go into (in a scope of the dialog's own), the window's toasts, and what
+// a card reader's controller is made of when none is registered.
+struct AddCardDialogServices
+{
+    ServiceRegistry &registry;
+    ToastCenter &toasts;
+    SerialPortHelper &ports;
+    SettingsStore &store;
+};
 
 // The add-card dialog's controller: checks the number, runs the add action the member detail
 // screen gave the dialog, and reports the outcome in toasts at the bottom of the window.
@@ -43,17 +56,16 @@ public:
 
     static constexpr int kMinimumLength = 6;
 
+    // Reads through `serialController` when there is one; the outcome is told in `toasts`.
     AddCardController(qint64 memberId, AddAction addAction, SerialPortController *serialController,
                       ToastCenter &toasts, QObject *parent = nullptr);
-    // The card reader is looked up in the service registry, the toasts are the window's.
-    AddCardController(qint64 memberId, AddAction addAction);
 
     // What opening the dialog does, in order: registers a card reader controller unless one is
     // registered (it then reselects the saved port), registers a new AddCardController and starts
     // the reader when a port is chosen but not being read. Call it inside the dialog's registry
     // scope, so that closing the dialog removes both again (which stops the reader and closes the
     // port).
-    static AddCardController *open(ServiceRegistry &registry, qint64 memberId, AddAction addAction);
+    static AddCardController *open(const AddCardDialogServices &services, qint64 memberId, AddAction addAction);
 
     [[nodiscard]] qint64 memberId() const { return m_memberId; }
     [[nodiscard]] bool isAdding() const { return m_isAdding; }

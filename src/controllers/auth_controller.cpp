@@ -6,7 +6,6 @@
 #include "core/utils/logging.h"
 #include "framework/navigator.h"
 #include "framework/route_names.h"
-#include "framework/service_registry.h"
 #include "framework/toast_center.h"
 
 #include <QJsonObject>
@@ -39,9 +38,11 @@ void replaceAllRoutes(const char *route)
 
 } // namespace
 
-AuthController::AuthController(ApiClient &api, QObject *parent)
+AuthController::AuthController(ApiClient &api, ToastCenter &toasts, CardController *cards, QObject *parent)
     : Controller(parent)
     , m_api(api)
+    , m_toasts(toasts)
+    , m_cards(cards)
 {
 }
 
@@ -152,8 +153,8 @@ QCoro::Task<void> AuthController::fetchMe()
         }
         AdminModel admin = AdminModel::fromJson(JsonReader::requireObject(response.data, QStringLiteral("AdminModel")));
         setAdmin(admin);
-        if (auto *cards = ServiceRegistry::instance().find<CardController>())
-            cards->setAdmin(admin);
+        if (m_cards)
+            m_cards->setAdmin(admin);
         setIsAuthenticated(true);
     } catch (const std::exception &e) {
         qCInfo(lcAuth) << "could not load the admin's record:" << e.what();
@@ -214,15 +215,15 @@ QCoro::Task<void> AuthController::logout()
     if (!self)
         co_return;
     setAdmin(std::nullopt);
-    if (auto *cards = ServiceRegistry::instance().find<CardController>())
-        cards->setAdmin(std::nullopt);
+    if (m_cards)
+        m_cards->setAdmin(std::nullopt);
     setIsAuthenticated(false);
     Q_EMIT loggedOut();
     replaceAllRoutes(AppRoutes::Login);
     // The screen is logged out either way; the admin must know that the stored login may still
     // open the program on this computer.
     if (!tokensDeleted)
-        ToastCenter::instance().failure(kErrorTitle, kTokensNotDeleted);
+        m_toasts.failure(kErrorTitle, kTokensNotDeleted);
 }
 
 QCoro::QmlTask AuthController::loginAsync(const QString &username, const QString &password)

@@ -5,10 +5,13 @@
 
 #include <QCoroQmlTask>
 #include <QCoroTask>
+#include <QPointer>
 
 #include <optional>
 
 class ApiClient;
+class CardController;
+class ToastCenter;
 
 // Logs the admin in and out, checks a stored login at start-up and loads the admin's record,
 // which it hands to the card controller for the permission checks.
@@ -25,7 +28,9 @@ class AuthController : public Controller
     Q_PROPERTY(QString adminUsername READ adminUsername NOTIFY adminChanged)
 
 public:
-    explicit AuthController(ApiClient &api, QObject *parent = nullptr);
+    // The admin's record goes to `cards` for its permission checks (none: nowhere); a logout that
+    // leaves tokens behind says so in `toasts`.
+    AuthController(ApiClient &api, ToastCenter &toasts, CardController *cards, QObject *parent = nullptr);
 
     void onInit() override;
 
@@ -72,6 +77,8 @@ private:
     void setAdmin(std::optional<AdminModel> admin);
 
     ApiClient &m_api;
+    ToastCenter &m_toasts;
+    QPointer<CardController> m_cards;
     bool m_isLoading = false;
     QString m_error;
     bool m_isAuthenticated = false;

@@ -52,11 +52,12 @@ struct Fetched
 
 } // namespace
 
-BatchPrintController::BatchPrintController(const QList<MemberModel> &members, ApiClient &api,
+BatchPrintController::BatchPrintController(const QList<MemberModel> &members, ApiClient &api, ToastCenter &toasts,
                                            PrintSettingsController &settings, PrintListController *printList,
                                            QObject *parent)
     : Controller(parent)
     , m_api(api)
+    , m_toasts(toasts)
     , m_settings(settings)
     , m_printList(printList)
 {
@@ -363,6 +364,8 @@ QCoro::Task<void> BatchPrintController::printAll(QWindow *window)
     if (m_busy || isPreparing() || readyCount() == 0)
         co_return;
     QPointer<BatchPrintController> self(this);
+    // The outcome is told even when the page has gone meanwhile.
+    ToastCenter &toasts = m_toasts;
     setBusy(true);
     // What is printed is what is ready now; the rows may change while the dialog is open.
     QList<CardPdfJob> jobs;
@@ -394,7 +397,7 @@ QCoro::Task<void> BatchPrintController::printAll(QWindow *window)
         handedOver = *accepted;
     } catch (const std::exception &e) {
         qCWarning(lcPrint).noquote() << "[Batch] print failed: " + QString::fromUtf8(e.what());
-        ToastCenter::instance().failure(QStringLiteral("خطأ"), ErrorHandler::handle(e));
+        toasts.failure(QStringLiteral("خطأ"), ErrorHandler::handle(e));
     }
     if (!self)
         co_return;
@@ -406,8 +409,8 @@ QCoro::Task<void> BatchPrintController::printAll(QWindow *window)
     if (m_printList)
         m_printList->removeAll(printed);
     announceProgress();
-    ToastCenter::instance().success(QStringLiteral("تمت الطباعة"),
-                                    QStringLiteral("أُرسلت الكروت إلى الطابعة: %1").arg(printed.size()));
+    toasts.success(QStringLiteral("تمت الطباعة"),
+                   QStringLiteral("أُرسلت الكروت إلى الطابعة: %1").arg(printed.size()));
 }
 
 QCoro::QmlTask BatchPrintController::printAllAsync(QWindow *window)
@@ -418,16 +421,16 @@ QCoro::QmlTask BatchPrintController::printAllAsync(QWindow *window)
 QCoro::Task<bool> BatchPrintController::savePdfTo(QString path)
 {
     QPointer<BatchPrintController> self(this);
+    ToastCenter &toasts = m_toasts;
     try {
         const QByteArray pdf = co_await readyDocument();
         writeFileAtomically(path, pdf);
     } catch (const std::exception &e) {
         qCWarning(lcPrint).noquote() << "[Batch] saving failed: " + QString::fromUtf8(e.what());
-        ToastCenter::instance().failure(QStringLiteral("خطأ"), ErrorHandler::handle(e));
+        toasts.failure(QStringLiteral("خطأ"), ErrorHandler::handle(e));
         co_return false;
     }
-    ToastCenter::instance().success(QStringLiteral("تم الحفظ"),
-                                    QStringLiteral("حُفظت الكروت في %1").arg(QFileInfo(path).fileName()));
+    toasts.success(QStringLiteral("تم الحفظ"), QStringLiteral("حُفظت الكروت في %1").arg(QFileInfo(path).fileName()));
     co_return true;
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 
 class ApiClient;
+class ToastCenter;
 class PrintListController;
 class PrintSettingsController;
 
@@ -62,8 +63,9 @@ public:
     static constexpr int kPrepareReadBackDpi = 300;
     static constexpr std::chrono::milliseconds kPhotoReceiveTimeout{30000};
 
-    BatchPrintController(const QList<MemberModel> &members, ApiClient &api, PrintSettingsController &settings,
-                         PrintListController *printList, QObject *parent = nullptr);
+    // How the print and the saving went is told in `toasts`; printed members leave `printList`.
+    BatchPrintController(const QList<MemberModel> &members, ApiClient &api, ToastCenter &toasts,
+                         PrintSettingsController &settings, PrintListController *printList, QObject *parent = nullptr);
     ~BatchPrintController() override;
 
     void onInit() override;
@@ -137,6 +139,7 @@ private:
 
     BatchCardListModel m_cards;
     ApiClient &m_api;
+    ToastCenter &m_toasts;
     PrintSettingsController &m_settings;
     PrintListController *m_printList = nullptr;
     JobSender m_jobSender;

@@ -53,21 +53,11 @@ QList<CardModel> CardController::parseCardList(const QJsonValue &answer)
     return cards;
 }
 
-CardController::CardController(QObject *parent)
+CardController::CardController(ApiClient &api, QObject *parent)
     : Controller(parent)
+    , m_api(api)
     , m_cards(new CardListModel(this))
 {
-}
-
-CardController::CardController(ApiClient &api, QObject *parent)
-    : CardController(parent)
-{
-    m_api = &api;
-}
-
-ApiClient &CardController::api() const
-{
-    return m_api ? *m_api : ApiClient::instance();
 }
 
 void CardController::setAdmin(std::optional<AdminModel> admin)
@@ -123,7 +113,7 @@ QCoro::Task<void> CardController::fetchCards(qint64 memberId)
     std::optional<QList<CardModel>> found;
     QString failure;
     try {
-        const ApiResponse response = co_await api().client().get(QStringLiteral("/cards"), cardQuery(memberId));
+        const ApiResponse response = co_await m_api.client().get(QStringLiteral("/cards"), cardQuery(memberId));
         if (!self)
             co_return;
         found = parseCardList(response.data);
@@ -196,14 +186,14 @@ QCoro::Task<std::optional<QString>> CardController::tryAddCard(QString cardNumbe
     const QJsonObject body = addCardBody(cardNumber, memberId);
     co_return co_await changeCard(
         QStringLiteral("adding a card"),
-        [this, body]() { return api().client().post(QStringLiteral("/cards"), ApiBody::fromJson(body)); }, memberId);
+        [this, body]() { return m_api.client().post(QStringLiteral("/cards"), ApiBody::fromJson(body)); }, memberId);
 }
 
 QCoro::Task<bool> CardController::deleteCard(qint64 cardId, qint64 memberId)
 {
     const QString path = QStringLiteral("/cards/%1").arg(cardId);
     co_return !(co_await changeCard(
-        QStringLiteral("deleting card %1").arg(cardId), [this, path]() { return api().client().del(path); },
+        QStringLiteral("deleting card %1").arg(cardId), [this, path]() { return m_api.client().del(path); },
         memberId)).has_value();
 }
 
@@ -211,7 +201,7 @@ QCoro::Task<bool> CardController::disableCard(qint64 cardId, qint64 memberId)
 {
     const QString path = QStringLiteral("/cards/%1/disable").arg(cardId);
     co_return !(co_await changeCard(
-        QStringLiteral("disabling card %1").arg(cardId), [this, path]() { return api().client().put(path); },
+        QStringLiteral("disabling card %1").arg(cardId), [this, path]() { return m_api.client().put(path); },
         memberId)).has_value();
 }
 
@@ -219,7 +209,7 @@ QCoro::Task<bool> CardController::reactivateCard(qint64 cardId, qint64 memberId)
 {
     const QString path = QStringLiteral("/cards/%1/reactivate").arg(cardId);
     co_return !(co_await changeCard(
-        QStringLiteral("reactivating card %1").arg(cardId), [this, path]() { return api().client().put(path); },
+        QStringLiteral("reactivating card %1").arg(cardId), [this, path]() { return m_api.client().put(path); },
         memberId)).has_value();
 }
 
@@ -229,7 +219,7 @@ QCoro::Task<std::optional<CardPrintDataModel>> CardController::fetchPrintData(qi
     // that could not start says so in its own toast, while the list is as good as it was.
     try {
         const ApiResponse response =
-            co_await api().client().get(QStringLiteral("/cards/print/%1").arg(memberId));
+            co_await m_api.client().get(QStringLiteral("/cards/print/%1").arg(memberId));
         co_return CardPrintDataModel::fromJson(JsonReader::requireObject(response.data, QStringLiteral("print data")));
     } catch (const std::exception &e) {
         qCInfo(lcMembers) << "print data of member" << memberId << "failed:" << e.what();

@@ -42,9 +42,7 @@ class CardController : public Controller
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 
 public:
-    // Requests go through ApiClient::instance(), looked up when the first one is sent.
-    explicit CardController(QObject *parent = nullptr);
-    // Tests give their own client.
+    // Every request goes through `api`.
     explicit CardController(ApiClient &api, QObject *parent = nullptr);
 
     [[nodiscard]] const std::optional<AdminModel> &admin() const { return m_admin; }
@@ -100,7 +98,6 @@ Q_SIGNALS:
     void errorChanged();
 
 private:
-    ApiClient &api() const;
     void setError(const QString &value);
     void beginOperation();
     void endOperation();
@@ -109,7 +106,7 @@ private:
                                                    qint64 memberId);
     QCoro::Task<QVariant> printDataValue(qint64 memberId);
 
-    ApiClient *m_api = nullptr;
+    ApiClient &m_api;
     std::optional<AdminModel> m_admin;
     CardListModel *m_cards = nullptr;
     bool m_isLoading = false;

@@ -8,7 +8,6 @@
 #include "core/network/error_handler.h"
 #include "core/utils/date_format.h"
 #include "core/utils/logging.h"
-#include "framework/service_registry.h"
 #include "framework/toast_center.h"
 #include "printing/barcode_check.h"
 #include "printing/card_pdf_error.h"
@@ -47,12 +46,6 @@ QVariant optionalValue(const std::optional<QString> &value)
     return value ? QVariant(*value) : QVariant();
 }
 
-PrintSettingsController &registeredPrintSettings()
-{
-    // Start-up registers it; a page opened without start-up (a tool, a test) gets one made now.
-    return *ServiceRegistry::instance().put<PrintSettingsController>();
-}
-
 // The print dialog for the admin, tied to the window the page is in (and blocking it alone).
 CardPrintPreviewController::JobSender dialogSender(QWindow *window)
 {
@@ -77,13 +70,15 @@ CardReadBack barcodeReadBack(QByteArray pdf, PrintSettings layout, QString cardN
 
 CardPrintPreviewController::CardPrintPreviewController(CardPrintDataModel printData, QString initialCardNumber,
                                                        std::optional<QString> initialCardCreateDate, ApiClient &api,
-                                                       PrintSettingsController &settings, QObject *parent)
+                                                       PrintSettingsController &settings, ToastCenter &toasts,
+                                                       QObject *parent)
     : Controller(parent)
     , m_printData(std::move(printData))
     , m_initialCardNumber(std::move(initialCardNumber))
     , m_initialCardCreateDate(std::move(initialCardCreateDate))
     , m_api(api)
     , m_settings(settings)
+    , m_toasts(toasts)
     , m_nameParts(new NamePartListModel({[this]() -> const QStringList & { return m_sNameParts; },
                                          [this]() -> const QMap<int, bool> & { return m_nameSelection; },
                                          [this](int index, bool selected) { toggleNamePart(index, selected); }},
@@ -98,14 +93,6 @@ CardPrintPreviewController::CardPrintPreviewController(CardPrintDataModel printD
     // A layout changed in the editor opened from the preview shows on the page when it is back.
     connect(&m_settings, &PrintSettingsController::settingsChanged, this, &CardPrintPreviewController::scheduleRefresh);
     connect(&m_settings, &PrintSettingsController::fontsChanged, this, &CardPrintPreviewController::scheduleRefresh);
-}
-
-CardPrintPreviewController::CardPrintPreviewController(CardPrintDataModel printData, QString initialCardNumber,
-                                                       std::optional<QString> initialCardCreateDate, QObject *parent)
-    : CardPrintPreviewController(std::move(printData), std::move(initialCardNumber),
-                                 std::move(initialCardCreateDate), ApiClient::instance(), registeredPrintSettings(),
-                                 parent)
-{
 }
 
 CardPrintPreviewController::~CardPrintPreviewController() = default;
@@ -506,13 +493,14 @@ QCoro::Task<void> CardPrintPreviewController::printCard(QWindow *window)
     const QString cardNumber = cleanCardNumber();
     const QString jobName = cardJobName(m_printData.fName);
     const JobSender send = m_jobSender ? m_jobSender : dialogSender(window);
+    ToastCenter &toasts = m_toasts;
     try {
         const QByteArray pdf = co_await generatePdf();
         co_await send(pdf, jobName, cardPageSizePt(layout),
                       barcodeReadBack(pdf, layout, checkBarcode ? cardNumber : QString()));
     } catch (const std::exception &e) {
         qCWarning(lcPrint).noquote() << "[CardPrint] print failed: " + QString::fromUtf8(e.what());
-        ToastCenter::instance().failure(QStringLiteral("خطأ"), ErrorHandler::handle(e));
+        toasts.failure(QStringLiteral("خطأ"), ErrorHandler::handle(e));
     }
 }
 
@@ -648,12 +636,13 @@ QCoro::Task<void> CardPrintPreviewController::printPreviewDocument(QWindow *wind
     const PrintSettings layout = m_pdfLayout;
     const QString barcodeNumber = m_pdfBarcodeNumber;
     const JobSender send = m_jobSender ? m_jobSender : dialogSender(window);
+    ToastCenter &toasts = m_toasts;
     try {
         co_await send(pdf, QString::fromLatin1(kPreviewJobName), cardPageSizePt(layout),
                       barcodeReadBack(pdf, layout, barcodeNumber));
     } catch (const std::exception &e) {
         qCWarning(lcPrint).noquote() << "[CardPrint] preview print failed: " + QString::fromUtf8(e.what());
-        ToastCenter::instance().failure(QStringLiteral("خطأ"), ErrorHandler::handle(e));
+        toasts.failure(QStringLiteral("خطأ"), ErrorHandler::handle(e));
     }
 }
 
@@ -675,11 +664,10 @@ bool CardPrintPreviewController::writePdf(const QString &path, const QByteArray 
         writeFileAtomically(path, pdf);
     } catch (const std::exception &e) {
         qCWarning(lcPrint).noquote() << "[CardPrint] saving the card failed: " + QString::fromUtf8(e.what());
-        ToastCenter::instance().failure(QStringLiteral("خطأ"), ErrorHandler::handle(e));
+        m_toasts.failure(QStringLiteral("خطأ"), ErrorHandler::handle(e));
         return false;
     }
-    ToastCenter::instance().success(QStringLiteral("تم الحفظ"),
-                                    QStringLiteral("حُفظ الكرت في %1").arg(QFileInfo(path).fileName()));
+    m_toasts.success(QStringLiteral("تم الحفظ"), QStringLiteral("حُفظ الكرت في %1").arg(QFileInfo(path).fileName()));
     return true;
 }
 

@@ -29,6 +29,7 @@
 #include <utility>
 
 class ApiClient;
+class ToastCenter;
 class PrintSettingsController;
 
 // The state behind the print preview of one member's card: which of his cards is printed, his
@@ -132,12 +133,11 @@ public:
     // The job name of a print from the preview pane's own action (the title bar's is the member's).
     static constexpr auto kPreviewJobName = "Document";
 
+    // The photo comes through `api`, the layout and language from `settings`; failed prints and
+    // saved files are told in `toasts`.
     CardPrintPreviewController(CardPrintDataModel printData, QString initialCardNumber,
                                std::optional<QString> initialCardCreateDate, ApiClient &api,
-                               PrintSettingsController &settings, QObject *parent = nullptr);
-    // On the process's API client and the registered PrintSettingsController.
-    CardPrintPreviewController(CardPrintDataModel printData, QString initialCardNumber,
-                               std::optional<QString> initialCardCreateDate, QObject *parent = nullptr);
+                               PrintSettingsController &settings, ToastCenter &toasts, QObject *parent = nullptr);
     ~CardPrintPreviewController() override;
 
     // Chooses the card, sets the first choices and starts the photo fetch.
@@ -303,6 +303,7 @@ private:
     std::optional<QString> m_initialCardCreateDate;
     ApiClient &m_api;
     PrintSettingsController &m_settings;
+    ToastCenter &m_toasts;
 
     std::optional<QByteArray> m_photoData;
     bool m_isLoading = true;

@@ -53,10 +53,12 @@ QString buildType()
 
 } // namespace
 
-DiagnosticsController::DiagnosticsController(ServiceRegistry &registry, SettingsStore &settings, QObject *parent)
+DiagnosticsController::DiagnosticsController(ServiceRegistry &registry, SettingsStore &settings, ToastCenter &toasts,
+                                             QObject *parent)
     : Controller(parent)
     , m_registry(registry)
     , m_settings(settings)
+    , m_toasts(toasts)
 {
 }
 
@@ -94,5 +96,5 @@ QString DiagnosticsController::text() const
 void DiagnosticsController::copyToClipboard()
 {
     QGuiApplication::clipboard()->setText(text());
-    ToastCenter::instance().success(QStringLiteral("تم"), QStringLiteral("تم نسخ معلومات التشخيص"));
+    m_toasts.success(QStringLiteral("تم"), QStringLiteral("تم نسخ معلومات التشخيص"));
 }

@@ -6,6 +6,7 @@
 
 class ServiceRegistry;
 class SettingsStore;
+class ToastCenter;
 
 // What a technician needs to look into a problem of this office's program, in one text for the
 // clipboard: the program's version and build, the server it talks to and the version that server
@@ -18,8 +19,9 @@ class DiagnosticsController : public Controller
 
 public:
     // The published version comes from the version check the home route registers, when there
-    // is one; the reader port from the settings store.
-    DiagnosticsController(ServiceRegistry &registry, SettingsStore &settings, QObject *parent = nullptr);
+    // is one; the reader port from the settings store. The copy is confirmed in `toasts`.
+    DiagnosticsController(ServiceRegistry &registry, SettingsStore &settings, ToastCenter &toasts,
+                          QObject *parent = nullptr);
 
     // The text as copied, assembled anew on each call.
     [[nodiscard]] QString text() const;
@@ -29,4 +31,5 @@ public:
 private:
     ServiceRegistry &m_registry;
     SettingsStore &m_settings;
+    ToastCenter &m_toasts;
 };

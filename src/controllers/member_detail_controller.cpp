@@ -84,11 +84,6 @@ QString uploadFailureReason(const std::exception &failure)
     return ErrorHandler::handle(failure);
 }
 
-CardController *registeredCards()
-{
-    return ServiceRegistry::instance().find<CardController>();
-}
-
 // The add-card dialog's add action. A free coroutine rather than a capturing lambda: its frame
 // holds its own copies of what it was given, so nothing it uses goes with the dialog or the
 // screen while the request runs (the dialog may be closed meanwhile; the card list is still
@@ -105,28 +100,12 @@ QCoro::Task<std::optional<QString>> addCardThrough(QPointer<CardController> card
 
 } // namespace
 
-MemberDetailController::MemberDetailController(QObject *parent)
-    : QObject(parent)
-    , m_api(ApiClient::instance())
-    , m_cards(registeredCards())
-{
-    if (!m_cards) {
-        // Start-up registers the card controller before any screen exists; without it the
-        // screen still works, only without the admin's permissions.
-        qCWarning(lcMembers) << "member details opened without a registered card controller";
-        m_ownCards = std::make_unique<CardController>();
-        m_cards = m_ownCards.get();
-    }
-    connect(m_cards, &CardController::isLoadingChanged, this, &MemberDetailController::updateCardsState);
-    connect(m_cards, &CardController::errorChanged, this, &MemberDetailController::updateCardsState);
-    connect(m_cards->cardList(), &CardListModel::countChanged, this, &MemberDetailController::updateCardsState);
-    updateCardsState();
-}
-
-MemberDetailController::MemberDetailController(ApiClient &api, CardController &cards, QObject *parent)
+MemberDetailController::MemberDetailController(ApiClient &api, CardController &cards, ToastCenter &toasts,
+                                               QObject *parent)
     : QObject(parent)
     , m_api(api)
     , m_cards(&cards)
+    , m_toasts(toasts)
 {
     connect(m_cards, &CardController::isLoadingChanged, this, &MemberDetailController::updateCardsState);
     connect(m_cards, &CardController::errorChanged, this, &MemberDetailController::updateCardsState);
@@ -354,6 +333,8 @@ QCoro::Task<bool> MemberDetailController::runCardAction(CardAction action, qint6
     const quint64 generation = m_generation;
     QPointer<MemberDetailController> self(this);
     QPointer<CardController> cards = m_cards;
+    // The toast is shown even when this controller has gone meanwhile.
+    ToastCenter &toasts = m_toasts;
 
     bool succeeded = false;
     QString done;
@@ -378,7 +359,7 @@ QCoro::Task<bool> MemberDetailController::runCardAction(CardAction action, qint6
     // not about this action, which did succeed.
     const bool replaced = !self || !self->isShown(generation);
     if (replaced || cards->error().isEmpty())
-        ToastCenter::instance().show(kDone, done, ToastCenter::Kind::Success);
+        toasts.show(kDone, done, ToastCenter::Kind::Success);
     co_return succeeded;
 }
 
@@ -419,10 +400,14 @@ AddCardController *MemberDetailController::openAddCardDialog()
     closeAddCardDialog();
     if (!m_member)
         return nullptr;
-    ServiceRegistry &registry = ServiceRegistry::instance();
+    if (!m_addCardDialog) {
+        qCWarning(lcMembers) << "the add-card dialog was asked for where none can be made";
+        return nullptr;
+    }
+    ServiceRegistry &registry = m_addCardDialog->registry;
     m_addCardScope = registry.openScope();
     AddCardController *controller = AddCardController::open(
-        registry, m_member->id(), std::bind_front(&addCardThrough, QPointer<CardController>(m_cards)));
+        *m_addCardDialog, m_member->id(), std::bind_front(&addCardThrough, QPointer<CardController>(m_cards)));
     registry.closeScope(m_addCardScope);
     m_addCardController = controller;
     // The registry owns it, not the dialog that is handed it.
@@ -444,7 +429,7 @@ void MemberDetailController::closeAddCardDialog()
     if (!m_addCardScope)
         return;
     // Runs their close hooks now: the reader stops and its port is closed.
-    ServiceRegistry::instance().disposeScope(std::exchange(m_addCardScope, nullptr));
+    m_addCardDialog->registry.disposeScope(std::exchange(m_addCardScope, nullptr));
 }
 
 QCoro::Task<void> MemberDetailController::openPrintPreview(QString cardNumber, std::optional<QString> createDate)
@@ -469,8 +454,7 @@ QCoro::Task<void> MemberDetailController::openPrintPreview(QString cardNumber, s
     if (!isShown(generation))
         co_return;
     if (!data) {
-        ToastCenter::instance().show(kFailed, QStringLiteral("فشل في تحميل بيانات الطباعة"),
-                                     ToastCenter::Kind::Failure);
+        m_toasts.show(kFailed, QStringLiteral("فشل في تحميل بيانات الطباعة"), ToastCenter::Kind::Failure);
         co_return;
     }
     if (m_openPreview)
@@ -503,6 +487,7 @@ QCoro::Task<bool> MemberDetailController::uploadPhoto(QByteArray bytes)
     const quint64 generation = m_generation;
     QPointer<MemberDetailController> self(this);
     ApiClient &api = m_api;
+    ToastCenter &toasts = m_toasts;
 
     setIsUploadingPhoto(true);
     bool succeeded = false;
@@ -525,7 +510,7 @@ QCoro::Task<bool> MemberDetailController::uploadPhoto(QByteArray bytes)
     if (!succeeded) {
         // The server's reason (too large, not a picture, no permission) tells the admin what to
         // change before approving again.
-        ToastCenter::instance().show(kFailed, QStringLiteral("فشل رفع الصورة: ") + reason, ToastCenter::Kind::Failure);
+        toasts.show(kFailed, QStringLiteral("فشل رفع الصورة: ") + reason, ToastCenter::Kind::Failure);
         co_return false;
     }
     if (self) {
@@ -533,7 +518,7 @@ QCoro::Task<bool> MemberDetailController::uploadPhoto(QByteArray bytes)
         if (self->isShown(generation))
             QCoro::connect(self->refreshPhoto(generation, memberId), self.data(), [] { });
     }
-    ToastCenter::instance().show(kDone, QStringLiteral("تم رفع الصورة بنجاح"), ToastCenter::Kind::Success);
+    toasts.show(kDone, QStringLiteral("تم رفع الصورة بنجاح"), ToastCenter::Kind::Success);
     co_return true;
 }
 

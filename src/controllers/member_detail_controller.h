@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controllers/add_card_controller.h"
 #include "data/models/card_print_preview_request.h"
 #include "data/models/data_quality_issue.h"
 #include "data/models/member_model.h"
@@ -21,11 +22,10 @@
 #include <memory>
 #include <optional>
 
-class AddCardController;
 class ApiClient;
 class CardController;
 struct CardPrintDataModel;
-Q_MOC_INCLUDE("controllers/add_card_controller.h")
+class ToastCenter;
 Q_MOC_INCLUDE("controllers/card_controller.h")
 
 // One labelled line of the member's info card.
@@ -120,9 +120,9 @@ public:
     enum class CardAction { Delete, Disable, Reactivate };
     Q_ENUM(CardAction)
 
-    // The screens' form: the process's client and the registered card controller.
-    explicit MemberDetailController(QObject *parent = nullptr);
-    MemberDetailController(ApiClient &api, CardController &cards, QObject *parent = nullptr);
+    // Requests go through `api`, the cards are those of `cards`, and the outcome of the card,
+    // print and photo actions is told in `toasts`.
+    MemberDetailController(ApiClient &api, CardController &cards, ToastCenter &toasts, QObject *parent = nullptr);
     ~MemberDetailController() override;
 
     [[nodiscard]] bool hasMember() const { return m_member.has_value(); }
@@ -159,6 +159,9 @@ public:
     // the card controller's `error`.
     QCoro::Task<bool> addCard(QString cardNumber);
 
+    // Where the add-card dialog's controllers are made (the home route gives it); without it the
+    // dialog does not open.
+    void setAddCardDialogServices(const AddCardDialogServices &services) { m_addCardDialog.emplace(services); }
     // What the add-card dialog works with, made as it opens for the shown member: its controller
     // with the add action, and the card reader's controller unless one is registered. Both belong
     // to the dialog and go when closeAddCardDialog() is called, which stops the reader and closes
@@ -215,9 +218,9 @@ private:
 
     ApiClient &m_api;
     QPointer<CardController> m_cards;
-    // Only when no card controller is registered (a screen built without start-up): its own.
-    std::unique_ptr<CardController> m_ownCards;
+    ToastCenter &m_toasts;
     PreviewOpener m_openPreview;
+    std::optional<AddCardDialogServices> m_addCardDialog;
 
     std::optional<MemberModel> m_member;
     QUrl m_photoUrl;

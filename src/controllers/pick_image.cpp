@@ -156,6 +156,20 @@ PickImage::PickImage(QObject *parent)
 {
 }
 
+PickImage::PickImage(ToastCenter &toasts, QObject *parent)
+    : QObject(parent)
+    , m_toasts(&toasts)
+{
+}
+
+void PickImage::setToasts(ToastCenter *toasts)
+{
+    if (m_toasts == toasts)
+        return;
+    m_toasts = toasts;
+    Q_EMIT toastsChanged();
+}
+
 QStringList PickImage::nameFilters()
 {
     return {QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.webp *.gif *.tif *.tiff *.apng)")};
@@ -233,8 +247,10 @@ QCoro::Task<bool> PickImage::load(QUrl file)
         co_return false;
     if (!loaded.error.isEmpty()) {
         qCWarning(lcMembers).noquote() << QStringLiteral("PickImage error: ") + loaded.error;
-        ToastCenter::instance().show(QStringLiteral("خطأ"), QStringLiteral("تعذر فتح الصورة"),
-                                     ToastCenter::Kind::Failure);
+        if (m_toasts)
+            m_toasts->show(QStringLiteral("خطأ"), QStringLiteral("تعذر فتح الصورة"), ToastCenter::Kind::Failure);
+        else
+            qCWarning(lcMembers) << "a photo that cannot be opened, and no toasts to say so in";
         co_return false;
     }
     // A new picture starts upright, unzoomed and centred.

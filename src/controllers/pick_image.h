@@ -1,9 +1,12 @@
 #pragma once
 
+#include "framework/toast_center.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
@@ -98,9 +101,16 @@ class PickImage : public QObject
     Q_PROPERTY(QPointF offset READ offset NOTIFY geometryChanged)
     /// Filter of the open-file dialog: one group "Images".
     Q_PROPERTY(QStringList nameFilters READ nameFilters CONSTANT)
+    /// Where a file that cannot be used is told; the view that makes the picker gives it.
+    Q_PROPERTY(ToastCenter *toasts READ toasts WRITE setToasts NOTIFY toastsChanged REQUIRED)
 
 public:
+    // The view's form: `toasts` is set as the view makes it.
     explicit PickImage(QObject *parent = nullptr);
+    explicit PickImage(ToastCenter &toasts, QObject *parent = nullptr);
+
+    [[nodiscard]] ToastCenter *toasts() const { return m_toasts; }
+    void setToasts(ToastCenter *toasts);
 
     [[nodiscard]] bool hasImage() const { return !m_image.isNull(); }
     [[nodiscard]] QUrl imageUrl() const { return m_imageUrl; }
@@ -158,6 +168,7 @@ Q_SIGNALS:
     void isUploadingChanged();
     void geometryChanged();
     void waitsForHandOverChanged();
+    void toastsChanged();
 
 private:
     QCoro::Task<void> cropAndDone();
@@ -166,6 +177,7 @@ private:
     void setIsUploading(bool value);
     void setGeometry(int quarterTurns, double zoom, QPointF offset);
 
+    QPointer<ToastCenter> m_toasts;
     QImage m_image;
     QImage m_preview;
     QUrl m_imageUrl;

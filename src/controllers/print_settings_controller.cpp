@@ -41,8 +41,10 @@ bool isNumber(const QVariant &value)
 
 } // namespace
 
-PrintSettingsController::PrintSettingsController(QObject *parent)
+PrintSettingsController::PrintSettingsController(SettingsStore &store, ToastCenter &toasts, QObject *parent)
     : Controller(parent)
+    , m_store(store)
+    , m_toasts(toasts)
 {
 }
 
@@ -78,7 +80,7 @@ void PrintSettingsController::setPreviewLanguage(const QString &lang)
 
 void PrintSettingsController::_loadSettings()
 {
-    const std::optional<QString> stored = SettingsStore::instance().text(QString::fromLatin1(kSettingsKey));
+    const std::optional<QString> stored = m_store.text(QString::fromLatin1(kSettingsKey));
     if (stored) {
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8(), &error);
@@ -96,8 +98,7 @@ void PrintSettingsController::_loadSettings()
 
 bool PrintSettingsController::_saveSettings()
 {
-    SettingsStore &store = SettingsStore::instance();
-    store.setText(QString::fromLatin1(kSettingsKey), QString::fromUtf8(m_settings.toJsonText()));
+    m_store.setText(QString::fromLatin1(kSettingsKey), QString::fromUtf8(m_settings.toJsonText()));
     // A slider drag stores every step but writes the store out once, when the drag ends: a write
     // is a file rewrite (a registry flush on Windows) of some milliseconds each.
     if (m_changeDepth > 0)
@@ -107,13 +108,12 @@ bool PrintSettingsController::_saveSettings()
 
 bool PrintSettingsController::_writeOutSettings()
 {
-    if (SettingsStore::instance().syncChecked())
+    if (m_store.syncChecked())
         return true;
     // Said at once, in red: otherwise the layout looks stored and is gone after a restart.
     qCWarning(lcPrint) << "print settings could not be stored; the change stays in memory until the program ends";
-    ToastCenter::instance().failure(QStringLiteral("خطأ"),
-                                    QStringLiteral("تعذّر حفظ إعدادات الطباعة في ملف الإعدادات؛ التغيير مطبّق "
-                                                   "حتى إغلاق البرنامج فقط"));
+    m_toasts.failure(QStringLiteral("خطأ"), QStringLiteral("تعذّر حفظ إعدادات الطباعة في ملف الإعدادات؛ التغيير مطبّق "
+                                                          "حتى إغلاق البرنامج فقط"));
     return false;
 }
 
@@ -294,10 +294,10 @@ bool PrintSettingsController::exportLayout(const QUrl &file)
     const QString error = writeLayoutFile(m_settings, localFilePath(file));
     if (!error.isEmpty()) {
         qCWarning(lcPrint) << "layout export failed:" << error;
-        ToastCenter::instance().failure(QStringLiteral("تعذّر التصدير"), error);
+        m_toasts.failure(QStringLiteral("تعذّر التصدير"), error);
         return false;
     }
-    ToastCenter::instance().success(QStringLiteral("تم"), QStringLiteral("تم تصدير إعدادات الطباعة إلى الملف"));
+    m_toasts.success(QStringLiteral("تم"), QStringLiteral("تم تصدير إعدادات الطباعة إلى الملف"));
     return true;
 }
 
@@ -306,7 +306,7 @@ bool PrintSettingsController::importLayout(const QUrl &file)
     const LayoutFileRead read = readLayoutFile(localFilePath(file));
     if (!read.settings) {
         qCWarning(lcPrint) << "layout import refused:" << read.error;
-        ToastCenter::instance().failure(QStringLiteral("تعذّر الاستيراد"), read.error);
+        m_toasts.failure(QStringLiteral("تعذّر الاستيراد"), read.error);
         return false;
     }
     const UndoStep before = currentUndoStep();
@@ -318,7 +318,7 @@ bool PrintSettingsController::importLayout(const QUrl &file)
     // A store that could not be written has said so in red; no green toast contradicts it.
     if (!stored)
         return false;
-    ToastCenter::instance().success(QStringLiteral("تم"), QStringLiteral("تم استيراد إعدادات الطباعة من الملف"));
+    m_toasts.success(QStringLiteral("تم"), QStringLiteral("تم استيراد إعدادات الطباعة من الملف"));
     return true;
 }
 

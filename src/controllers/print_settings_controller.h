@@ -19,6 +19,8 @@
 // Owns the card layout (stored under "print_settings"), the language of the printed card and the
 // two card fonts, and turns a member's print data into the card document.
 class CardRenderer;
+class SettingsStore;
+class ToastCenter;
 
 class PrintSettingsController : public Controller
 {
@@ -33,7 +35,9 @@ class PrintSettingsController : public Controller
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY canUndoChanged)
 
 public:
-    explicit PrintSettingsController(QObject *parent = nullptr);
+    // The layout is kept in `store`; a layout that cannot be stored, and the layout file's export
+    // and import, are told in `toasts`.
+    PrintSettingsController(SettingsStore &store, ToastCenter &toasts, QObject *parent = nullptr);
     ~PrintSettingsController() override;
 
     // Loads the stored layout, then the fonts.
@@ -103,6 +107,8 @@ private:
     void setSettings(const PrintSettings &settings);
     void setPreviewLanguage(const QString &lang);
 
+    SettingsStore &m_store;
+    ToastCenter &m_toasts;
     PrintSettings m_settings;
     QString m_previewLanguage = QStringLiteral("en");
     std::shared_ptr<const CardRenderer> m_renderer;

@@ -28,11 +28,6 @@ SerialPortController::SerialPortController(SerialPortHelper &helper, SettingsSto
 {
 }
 
-SerialPortController::SerialPortController()
-    : SerialPortController(SerialPortHelper::instance(), SettingsStore::instance())
-{
-}
-
 SerialPortController::~SerialPortController()
 {
     // Normally onClose has done this; a reader must never outlive the controller it reports to.

@@ -39,8 +39,8 @@ class SerialPortController : public Controller
 public:
     static constexpr auto kSettingsKey = "card_reader_port";
 
+    // Reads through `helper`; the chosen port is kept in `store`.
     SerialPortController(SerialPortHelper &helper, SettingsStore &store, QObject *parent = nullptr);
-    SerialPortController();
     ~SerialPortController() override;
 
     // Loads the saved port, lists the ports and starts reading the saved port when it is present.

@@ -28,9 +28,11 @@ QString optionalText(const QJsonObject &answer, const QString &key)
 
 } // namespace
 
-VersionCheckController::VersionCheckController(ApiClient &api, std::optional<VersionInfo> info, QObject *parent)
+VersionCheckController::VersionCheckController(ApiClient &api, ToastCenter &toasts, std::optional<VersionInfo> info,
+                                               QObject *parent)
     : Controller(parent)
     , m_api(api)
+    , m_toasts(toasts)
     , m_info(std::move(info))
 {
 }
@@ -112,7 +114,7 @@ bool VersionCheckController::openDownloadUrl()
 
 void VersionCheckController::acknowledgeWithoutDownload()
 {
-    ToastCenter::instance().show(QStringLiteral("تحديث"), QStringLiteral("يرجى التواصل مع المسؤول لتحميل الإصدار الجديد"));
+    m_toasts.show(QStringLiteral("تحديث"), QStringLiteral("يرجى التواصل مع المسؤول لتحميل الإصدار الجديد"));
 }
 
 void VersionCheckController::setCurrentVersion(const QString &value)

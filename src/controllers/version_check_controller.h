@@ -9,6 +9,7 @@
 #include <optional>
 
 class ApiClient;
+class ToastCenter;
 
 // Compares the running version with the one the server publishes, once per home screen, and
 // offers the update notice.
@@ -38,8 +39,10 @@ public:
 
     static constexpr auto kFallbackVersion = "1.0.0+0";
 
-    // The program gives the build's version (buildVersionInfo()); tests give their own.
-    VersionCheckController(ApiClient &api, std::optional<VersionInfo> info, QObject *parent = nullptr);
+    // The program gives the build's version (buildVersionInfo()); tests give their own. The
+    // notice's button without a download address answers in `toasts`.
+    VersionCheckController(ApiClient &api, ToastCenter &toasts, std::optional<VersionInfo> info,
+                           QObject *parent = nullptr);
 
     // Sets the running version and starts the check, without waiting for it.
     void onInit() override;
@@ -85,6 +88,7 @@ private:
     void applyAnswer(const QJsonValue &answer);
 
     ApiClient &m_api;
+    ToastCenter &m_toasts;
     std::optional<VersionInfo> m_info;
     bool m_versionKnown = false;
     QString m_currentVersion;

@@ -50,15 +50,13 @@ const RouteEntry *Navigator::find(const QString &name) const
     return nullptr;
 }
 
-QVariantMap Navigator::build(const RouteEntry &route, Page &page, const QVariantMap &arguments)
+QVariantMap Navigator::build(const RouteEntry &route, const RouteBuild &step, Page &page)
 {
     page.name = route.name;
     page.scope = m_registry.openScope();
     QVariantMap properties;
-    if (route.buildWith)
-        properties = route.buildWith(m_registry, arguments);
-    else if (route.build)
-        properties = route.build(m_registry);
+    if (step)
+        properties = step(m_registry);
     m_registry.closeScope(page.scope);
     return properties;
 }
@@ -78,13 +76,21 @@ void Navigator::replaceAll(const QString &name)
         m_pages.pop_back();
     }
     Page page;
-    const QVariantMap properties = build(*route, page);
+    const QVariantMap properties = build(*route, route->build, page);
     m_pages.push_back(page);
     Q_EMIT replaceAllRequested(route->screen, properties);
     Q_EMIT currentRouteChanged();
 }
 
-void Navigator::push(const QString &name, const QVariantMap &arguments)
+void Navigator::push(const QString &name)
+{
+    if (currentRoute() == name)
+        return;
+    if (const RouteEntry *route = find(name))
+        push(name, route->build);
+}
+
+void Navigator::push(const QString &name, const RouteBuild &step)
 {
     if (currentRoute() == name)
         return;
@@ -92,7 +98,7 @@ void Navigator::push(const QString &name, const QVariantMap &arguments)
     if (!route)
         return;
     Page page;
-    const QVariantMap properties = build(*route, page, arguments);
+    const QVariantMap properties = build(*route, step, page);
     m_pages.push_back(page);
     Q_EMIT pushRequested(route->screen, properties);
     Q_EMIT currentRouteChanged();

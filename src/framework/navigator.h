@@ -10,15 +10,16 @@
 #include <functional>
 #include <vector>
 
-// One named route: the screen to show and the step that registers the screen's controllers and
-// hands them to it as initial properties. A route opened for something (a member's card) gets the
-// opener's arguments in `buildWith` instead.
+// The step that registers a screen's controllers and hands them to it as initial properties.
+using RouteBuild = std::function<QVariantMap(ServiceRegistry &)>;
+
+// One named route: the screen to show and its build step. A route opened for something (a
+// member's card) has none of its own: its opener gives one that carries what it is opened for.
 struct RouteEntry
 {
     QString name;
     QUrl screen;
-    std::function<QVariantMap(ServiceRegistry &)> build;
-    std::function<QVariantMap(ServiceRegistry &, const QVariantMap &arguments)> buildWith = {};
+    RouteBuild build;
 };
 
 // The stack of named routes. The QML StackView follows the requests it emits; the navigator
@@ -47,8 +48,10 @@ public:
     // replaces the whole stack.
     void replaceAll(const QString &name);
     // Opens `name` on top, unless it is already the current route (an explicit choice of the admin).
-    // `arguments` go to the route's build step (the print preview: the member's print data and card).
-    Q_INVOKABLE void push(const QString &name, const QVariantMap &arguments = {});
+    Q_INVOKABLE void push(const QString &name);
+    // The same, built by `build` in place of the route's own step: a page opened for something
+    // (the print preview of a member's card) gets it typed, inside the step, not as a map.
+    void push(const QString &name, const RouteBuild &build);
     // Closes the topmost route (never the last one).
     Q_INVOKABLE void back();
 
@@ -69,7 +72,7 @@ private:
     };
 
     [[nodiscard]] const RouteEntry *find(const QString &name) const;
-    QVariantMap build(const RouteEntry &route, Page &page, const QVariantMap &arguments = {});
+    QVariantMap build(const RouteEntry &route, const RouteBuild &step, Page &page);
 
     std::vector<RouteEntry> m_routes;
     ServiceRegistry &m_registry;

@@ -2,7 +2,8 @@
 
 #include <QJSEngine>
 
-ToastCenter::ToastCenter()
+ToastCenter::ToastCenter(QObject *parent)
+    : QObject(parent)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(kShownFor);
@@ -11,7 +12,7 @@ ToastCenter::ToastCenter()
 
 ToastCenter &ToastCenter::instance()
 {
-    static ToastCenter center;
+    static ToastCenter center(nullptr);
     return center;
 }
 

@@ -37,7 +37,13 @@ public:
 
     static constexpr std::chrono::milliseconds kShownFor{3000};
 
+    // The window's toasts: start-up hands it to the controllers it makes, and QML shows it.
     static ToastCenter &instance();
+    // A centre of its own (a test that watches one controller's toasts); the window shows only
+    // instance(). The parent is not optional on purpose: a singleton type the engine can make
+    // without arguments is made by the engine, which would then show a centre of its own instead
+    // of asking create() for the window's.
+    explicit ToastCenter(QObject *parent);
     // The engine's view of the same instance.
     static ToastCenter *create(QQmlEngine *, QJSEngine *engine);
 
@@ -64,9 +70,8 @@ Q_SIGNALS:
                         ToastCenter::Position position);
     void currentChanged();
 
-private:
-    ToastCenter();
 
+private:
     struct Toast
     {
         QString title;

@@ -125,7 +125,7 @@ void TestPrintSpooler::init()
 {
     QFile::remove(m_dir.filePath(QStringLiteral("settings.ini")));
     SettingsStore::useFile(m_dir.filePath(QStringLiteral("settings.ini")));
-    m_settings = std::make_unique<PrintSettingsController>();
+    m_settings = std::make_unique<PrintSettingsController>(SettingsStore::instance(), ToastCenter::instance());
     m_settings->onInit();
     QVERIFY(m_settings->fontsLoaded());
 }
@@ -144,7 +144,7 @@ CardPrintDataModel TestPrintSpooler::member(qint64 id)
 std::unique_ptr<CardPrintPreviewController> TestPrintSpooler::preview(CardPrintDataModel data, const QString &cardNumber)
 {
     auto controller = std::make_unique<CardPrintPreviewController>(std::move(data), cardNumber, std::nullopt, *m_api,
-                                                                   *m_settings);
+                                                                   *m_settings, ToastCenter::instance());
     // The dialog's place is taken by the test's queue; everything before it is the program's.
     const QString printer = queue();
     controller->setJobSender([printer](QByteArray pdf, QString jobName, QSizeF pageSizePt, CardReadBack readBack) {

@@ -75,7 +75,9 @@ private:
     AddCardController *openDialog(qint64 memberId = 42)
     {
         m_dialog = registry.openScope();
-        AddCardController *controller = AddCardController::open(registry, memberId, m_add.action());
+        AddCardController *controller = AddCardController::open(
+            {registry, ToastCenter::instance(), SerialPortHelper::instance(), SettingsStore::instance()}, memberId,
+            m_add.action());
         registry.closeScope(m_dialog);
         return controller;
     }
@@ -299,7 +301,9 @@ private Q_SLOTS:
 
     void readerChosenButStoppedIsStartedWhenTheDialogOpens()
     {
-        auto *serial = registry.put<SerialPortController>(); // registered before, outside the dialog
+        // registered before, outside the dialog
+        auto *serial = registry.put<SerialPortController>(
+            std::make_unique<SerialPortController>(SerialPortHelper::instance(), SettingsStore::instance()));
         QVERIFY(serial->isListening());
         serial->stopListening();
         AddCardController *controller = openDialog();

@@ -78,7 +78,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         SettingsStore::useFile(dir.filePath("settings.ini"));
         SettingsStore::instance().setText("card_reader_port", missing);
-        SerialPortController controller;
+        SerialPortController controller(SerialPortHelper::instance(), SettingsStore::instance());
         controller.onInit();
         QCOMPARE(controller.selectedPortName(), QString()); // unplugged: not chosen, no message
         QCOMPARE(controller.error(), QString());

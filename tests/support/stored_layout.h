@@ -2,6 +2,7 @@
 
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
+#include "framework/toast_center.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -45,7 +46,7 @@ inline std::unique_ptr<PrintSettingsController> freshPrintSettings(const QString
 {
     QFile::remove(file);
     SettingsStore::useFile(file);
-    auto settings = std::make_unique<PrintSettingsController>();
+    auto settings = std::make_unique<PrintSettingsController>(SettingsStore::instance(), ToastCenter::instance());
     settings->onInit();
     return settings;
 }

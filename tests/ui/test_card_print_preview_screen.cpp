@@ -10,6 +10,7 @@
 #include "controllers/member_detail_controller.h"
 #include "controllers/member_search_controller.h"
 #include "controllers/print_settings_controller.h"
+#include "core/network/api_client.h"
 #include "framework/navigator.h"
 #include "framework/service_registry.h"
 #include "framework/toast_center.h"
@@ -282,7 +283,9 @@ void TestCardPrintPreviewScreen::openedFromTheMemberDetailOverTheHomeScreen()
     const QString memberName = text(selectedName);
     auto *search = ServiceRegistry::instance().find<MemberSearchController>();
     QVERIFY(search && search->selectedMember());
-    MemberDetailController detail;
+    auto *cards = ServiceRegistry::instance().find<CardController>();
+    QVERIFY(cards);
+    MemberDetailController detail(ApiClient::instance(), *cards, ToastCenter::instance());
     QCoro::waitFor(detail.load(*search->selectedMember()));
     const QList<CardModel> listed = detail.cards()->cards();
     // The older of his two cards, known by its creation date behind the shared masked beginning.

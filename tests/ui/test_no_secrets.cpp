@@ -16,6 +16,7 @@
 #include "core/network/api_client.h"
 #include "core/storage/settings_store.h"
 #include "framework/service_registry.h"
+#include "framework/toast_center.h"
 #include "support/app_harness.h"
 #include "support/image_bytes.h"
 #include "support/quick_items.h"
@@ -254,7 +255,7 @@ void TestNoSecrets::session()
     QCOMPARE(member.fullName(), kMohamed);
     auto *cards = ServiceRegistry::instance().find<CardController>();
     QVERIFY(cards);
-    MemberDetailController detail(ApiClient::instance(), *cards);
+    MemberDetailController detail(ApiClient::instance(), *cards, ToastCenter::instance());
     QCoro::waitFor(detail.load(member));
     QVERIFY(!detail.photoUrl().isEmpty());
     QVERIFY(!cards->cards().isEmpty());
@@ -267,7 +268,7 @@ void TestNoSecrets::session()
     auto *settings = ServiceRegistry::instance().find<PrintSettingsController>();
     QVERIFY(settings);
     CardPrintPreviewController preview(*printData, cards->cards().first().cardNumber(), std::nullopt,
-                                       ApiClient::instance(), *settings);
+                                       ApiClient::instance(), *settings, ToastCenter::instance());
     preview.onInit();
     QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), 20000);
     QVERIFY(preview.hasPhoto());

@@ -1,7 +1,9 @@
 // The admin record's strict reading and the permission rule.
 #include "controllers/card_controller.h"
+#include "core/network/api_client.h"
 #include "core/utils/parse_error.h"
 #include "data/models/admin_model.h"
+#include "support/memory_store.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -42,7 +44,9 @@ private Q_SLOTS:
         QFETCH(QString, record);
         QFETCH(QStringList, granted);
 
-        CardController cards;
+        // The rule asks nothing of the server: a client that is never used.
+        ApiClient api(std::make_shared<MemoryStore>());
+        CardController cards(api);
         if (!record.isEmpty())
             cards.setAdmin(AdminModel::fromJson(json(record.toUtf8().constData())));
         const QList<QPair<QString, bool>> getters{

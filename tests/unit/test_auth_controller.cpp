@@ -103,8 +103,9 @@ private:
     AuthController *startController(ApiClient &api)
     {
         ServiceRegistry::instance().clear();
-        ServiceRegistry::instance().put<CardController>(std::make_unique<CardController>());
-        return ServiceRegistry::instance().put<AuthController>(std::make_unique<AuthController>(api));
+        auto *cards = ServiceRegistry::instance().put<CardController>(std::make_unique<CardController>(api));
+        return ServiceRegistry::instance().put<AuthController>(
+            std::make_unique<AuthController>(api, ToastCenter::instance(), cards));
     }
 
 private Q_SLOTS:
@@ -138,8 +139,8 @@ private Q_SLOTS:
 
     void loginStoresTokensAndFetchesTheRecord()
     {
-        AuthController auth(*m_api);
-        auto *cards = ServiceRegistry::instance().put<CardController>(std::make_unique<CardController>());
+        auto *cards = ServiceRegistry::instance().put<CardController>(std::make_unique<CardController>(*m_api));
+        AuthController auth(*m_api, ToastCenter::instance(), cards);
         QSignalSpy loading(&auth, &AuthController::isLoadingChanged);
 
         QVERIFY(QCoro::waitFor(auth.login(QStringLiteral("printer"), QStringLiteral("printer123"))));
@@ -188,7 +189,7 @@ private Q_SLOTS:
             m_server.failNext(QStringLiteral("POST"), QStringLiteral("/api/v1/admin/auth/login"), injectedStatus,
                               injectedBody.isEmpty() ? QJsonValue() : QJsonValue(injectedBody));
         m_store->refuseWrites = refuseStore;
-        AuthController auth(*m_api);
+        AuthController auth(*m_api, ToastCenter::instance(), nullptr);
 
         QVERIFY(!QCoro::waitFor(auth.login(QStringLiteral("admin"), password)));
 
@@ -220,7 +221,7 @@ private Q_SLOTS:
             probe.close();
             api = clientFor(QUrl(QStringLiteral("https://127.0.0.1:%1/api/v1").arg(port)));
         }
-        AuthController auth(*api);
+        AuthController auth(*api, ToastCenter::instance(), nullptr);
         QVERIFY(!QCoro::waitFor(auth.login(QStringLiteral("admin"), QStringLiteral("admin123"))));
         QCOMPARE(auth.error(), kLoginFailed);
         QVERIFY(!auth.isLoading());
@@ -228,7 +229,7 @@ private Q_SLOTS:
 
     void newAttemptClearsThePreviousMessage()
     {
-        AuthController auth(*m_api);
+        AuthController auth(*m_api, ToastCenter::instance(), nullptr);
         QVERIFY(!QCoro::waitFor(auth.login(QStringLiteral("admin"), QStringLiteral("nope"))));
         QCOMPARE(auth.error(), kWrongCredentials);
         QSignalSpy errors(&auth, &AuthController::errorChanged);
@@ -244,7 +245,7 @@ private Q_SLOTS:
         const auto [access, refresh] = m_server.loginTokens();
         QCoro::waitFor(m_api->setTokens(access, refresh));
         m_server.reset();
-        AuthController auth(*m_api);
+        AuthController auth(*m_api, ToastCenter::instance(), nullptr);
         QVERIFY(!QCoro::waitFor(auth.login(QStringLiteral("admin"), QStringLiteral("nope"))));
         QCOMPARE(auth.error(), kWrongCredentials);
         QCOMPARE(m_server.requestCount(QStringLiteral("POST /api/v1/admin/auth/login")), 2);
@@ -293,8 +294,8 @@ private Q_SLOTS:
 
         // Registering the controller runs its start hook, which begins the check.
         ServiceRegistry::instance().clear();
-        ServiceRegistry::instance().put<CardController>(std::make_unique<CardController>());
-        auto offered = std::make_unique<AuthController>(*m_api);
+        auto *cards = ServiceRegistry::instance().put<CardController>(std::make_unique<CardController>(*m_api));
+        auto offered = std::make_unique<AuthController>(*m_api, ToastCenter::instance(), cards);
         QSignalSpy finished(offered.get(), &AuthController::checkAuthFinished);
         auto *auth = ServiceRegistry::instance().put<AuthController>(std::move(offered));
         QVERIFY(finished.wait(15000));
@@ -401,8 +402,8 @@ private Q_SLOTS:
         m_navigator->replaceAll(QStringLiteral("/login"));
         m_server.setLatency(0, QStringLiteral("/api/v1/admin/auth/refresh"));
         ServiceRegistry::instance().clear();
-        ServiceRegistry::instance().put<CardController>(std::make_unique<CardController>());
-        auto offered = std::make_unique<AuthController>(*m_api);
+        auto *cards = ServiceRegistry::instance().put<CardController>(std::make_unique<CardController>(*m_api));
+        auto offered = std::make_unique<AuthController>(*m_api, ToastCenter::instance(), cards);
         QSignalSpy finished(offered.get(), &AuthController::checkAuthFinished);
         auto *restarted = ServiceRegistry::instance().put<AuthController>(std::move(offered));
         QVERIFY(finished.wait(15000));
@@ -422,8 +423,8 @@ private Q_SLOTS:
         m_server.setLatency(kSlowAnswerMs, QStringLiteral("/api/v1/admin/auth/me"));
 
         ServiceRegistry::instance().clear();
-        auto *cards = ServiceRegistry::instance().put<CardController>(std::make_unique<CardController>());
-        auto offered = std::make_unique<AuthController>(*m_api);
+        auto *cards = ServiceRegistry::instance().put<CardController>(std::make_unique<CardController>(*m_api));
+        auto offered = std::make_unique<AuthController>(*m_api, ToastCenter::instance(), cards);
         QSignalSpy finished(offered.get(), &AuthController::checkAuthFinished);
         auto *auth = ServiceRegistry::instance().put<AuthController>(std::move(offered));
         QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount(QStringLiteral("GET /api/v1/admin/auth/me")), 1, 10000);
@@ -487,7 +488,7 @@ private Q_SLOTS:
     void secondLoginWhileOneRunsIsIgnored()
     {
         // Enter pressed again in the password field while the first login is on its way.
-        AuthController auth(*m_api);
+        AuthController auth(*m_api, ToastCenter::instance(), nullptr);
         m_server.setLatency(800, QStringLiteral("/api/v1/admin/auth/login"));
         auto first = auth.login(QStringLiteral("admin"), QStringLiteral("admin123"));
         QVERIFY(auth.isLoading());
@@ -515,7 +516,7 @@ private Q_SLOTS:
     void controllerGoneWhileLoginRuns()
     {
         QFETCH(QString, password);
-        auto auth = std::make_unique<AuthController>(*m_api);
+        auto auth = std::make_unique<AuthController>(*m_api, ToastCenter::instance(), nullptr);
         m_server.setLatency(500, QStringLiteral("/api/v1/admin/auth/login"));
         auto login = auth->login(QStringLiteral("admin"), password);
         QVERIFY(auth->isLoading());
@@ -531,7 +532,7 @@ private Q_SLOTS:
         QLoggingCategory::setFilterRules(QStringLiteral("tessel.*=true"));
         s_log.clear();
         const auto previous = qInstallMessageHandler(captureLog);
-        AuthController auth(*m_api);
+        AuthController auth(*m_api, ToastCenter::instance(), nullptr);
         const QString password = QStringLiteral("admin123");
         const bool loggedIn = QCoro::waitFor(auth.login(QStringLiteral("admin"), password));
         m_server.expireAccessTokens();

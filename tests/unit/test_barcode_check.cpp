@@ -3,6 +3,7 @@
 // picture.
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
+#include "framework/toast_center.h"
 #include "printing/barcode_check.h"
 #include "printing/card_pdf_error.h"
 #include "printing/card_print_job.h"
@@ -256,7 +257,7 @@ private:
     }
 
     QTemporaryDir m_dir;
-    PrintSettingsController m_settings;
+    PrintSettingsController m_settings{SettingsStore::instance(), ToastCenter::instance()};
 };
 
 QTEST_MAIN(TestBarcodeCheck)

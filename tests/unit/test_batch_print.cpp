@@ -135,7 +135,7 @@ QList<MemberModel> TestBatchPrint::search(const QString &text, int size)
 
 std::unique_ptr<BatchPrintController> TestBatchPrint::make(const QList<MemberModel> &members, PrintListController *list)
 {
-    auto batch = std::make_unique<BatchPrintController>(members, *m_api, *m_settings, list);
+    auto batch = std::make_unique<BatchPrintController>(members, *m_api, ToastCenter::instance(), *m_settings, list);
     batch->onInit();
     return batch;
 }

@@ -4,6 +4,7 @@
 // pixels, and elements left out when they have nothing to show.
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
+#include "framework/toast_center.h"
 #include "printing/asset_path.h"
 #include "printing/card_document.h"
 #include "printing/card_font.h"
@@ -170,7 +171,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         SettingsStore::useFile(m_dir.filePath("settings.ini"));
-        m_controller = std::make_unique<PrintSettingsController>();
+        m_controller = std::make_unique<PrintSettingsController>(SettingsStore::instance(), ToastCenter::instance());
         m_controller->onInit();
         QVERIFY(m_controller->fontsLoaded());
         m_photo = jpegWithOrientation(quarters(200, 300), 0);

@@ -2,6 +2,7 @@
 // the card document rendered through QtPdf onto a printer (a PDF printer here) still scans.
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
+#include "framework/toast_center.h"
 #include "printing/card_printer.h"
 #include "support/card_render.h"
 #include "support/image_bytes.h"
@@ -50,7 +51,7 @@ class TestCardPrint : public QObject
     QByteArray card(const QTemporaryDir &dir, const QString &number)
     {
         SettingsStore::useFile(dir.filePath("settings.ini"));
-        PrintSettingsController controller;
+        PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
         controller.onInit();
         QImage photo(100, 120, QImage::Format_RGB32);
         photo.fill(Qt::darkCyan);
@@ -120,7 +121,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         SettingsStore::useFile(dir.filePath("settings.ini"));
-        PrintSettingsController controller;
+        PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
         controller.onInit();
 
         QImage photo(100, 120, QImage::Format_RGB32);

@@ -4,6 +4,7 @@
 #include "controllers/card_print_preview_controller.h"
 #include "controllers/print_settings_controller.h"
 #include "core/network/api_client.h"
+#include "core/storage/settings_store.h"
 #include "framework/toast_center.h"
 #include "printing/asset_path.h"
 #include "printing/barcode_check.h"
@@ -232,7 +233,8 @@ std::unique_ptr<CardPrintPreviewController> TestCardPrintPreview::make(CardPrint
                                                                        std::optional<QString> createDate)
 {
     auto controller = std::make_unique<CardPrintPreviewController>(std::move(data), cardNumber,
-                                                                   std::move(createDate), *m_api, *m_settings);
+                                                                   std::move(createDate), *m_api, *m_settings,
+                                                                   ToastCenter::instance());
     controller->setPhotoReceiveTimeout(std::chrono::seconds(10));
     controller->onInit();
     return controller;
@@ -478,7 +480,7 @@ void TestCardPrintPreview::photoArrivesAsBytes()
     const CardPrintDataModel data = member(1);
     QCOMPARE(data.userId, 1);
     auto controller = std::make_unique<CardPrintPreviewController>(data, QStringLiteral("4100123456"), std::nullopt,
-                                                                   *m_api, *m_settings);
+                                                                   *m_api, *m_settings, ToastCenter::instance());
     QVERIFY(controller->isLoading());
     QSignalSpy loading(controller.get(), &CardPrintPreviewController::isLoadingChanged);
     controller->onInit();
@@ -576,7 +578,8 @@ void TestCardPrintPreview::photoSlowerThanTheTimeOut()
     m_server.setLatency(4000, QStringLiteral("/api/v1/users/1/photo"));
     CardPrintDataModel data;
     data.userId = 1;
-    auto controller = std::make_unique<CardPrintPreviewController>(data, QString(), std::nullopt, *m_api, *m_settings);
+    auto controller = std::make_unique<CardPrintPreviewController>(data, QString(), std::nullopt, *m_api, *m_settings,
+                                                                   ToastCenter::instance());
     controller->setPhotoReceiveTimeout(std::chrono::milliseconds(600));
     LogCapture log;
     controller->onInit();
@@ -705,7 +708,8 @@ void TestCardPrintPreview::photoThatIsNoWholeJpegOrPng()
     data.fName = QStringLiteral("Zafir");
     data.cards = cardsFrom({"4100123456"});
     QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
-    CardPrintPreviewController controller(data, QStringLiteral("4100123456"), std::nullopt, api, *m_settings);
+    CardPrintPreviewController controller(data, QStringLiteral("4100123456"), std::nullopt, api, *m_settings,
+                                          ToastCenter::instance());
     controller.onInit();
     QTRY_VERIFY_WITH_TIMEOUT(!controller.isLoading(), 15000);
 
@@ -913,7 +917,7 @@ void TestCardPrintPreview::printWithoutCardFontsSaysSo()
     QTest::ignoreMessage(QtCriticalMsg,
                          QRegularExpression(QStringLiteral("^card fonts missing: GillSans-Bold.ttf, GillSans-Medium.ttf "
                                                            "not found in .+; cards cannot be printed$")));
-    m_settings = std::make_unique<PrintSettingsController>();
+    m_settings = std::make_unique<PrintSettingsController>(SettingsStore::instance(), ToastCenter::instance());
     m_settings->onInit();
     QVERIFY(!m_settings->fontsLoaded());
 

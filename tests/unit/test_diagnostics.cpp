@@ -63,7 +63,7 @@ void TestDiagnostics::initTestCase()
     QVERIFY(m_server.start(options));
     connectProgramClient(m_server.baseUrl());
 
-    AuthController auth(ApiClient::instance());
+    AuthController auth(ApiClient::instance(), ToastCenter::instance(), nullptr);
     QVERIFY(QCoro::waitFor(auth.login(QStringLiteral("admin"), m_password)));
     MemberSearchController search(ApiClient::instance());
     QCoro::waitFor(search.search(QStringLiteral("محمد")));
@@ -117,10 +117,10 @@ void TestDiagnostics::text()
     if (versionCheck) {
         // As the home route registers it: it asks the server at once.
         auto *check = registry.put<VersionCheckController>(std::make_unique<VersionCheckController>(
-            ApiClient::instance(), VersionCheckController::buildVersionInfo()));
+            ApiClient::instance(), ToastCenter::instance(), VersionCheckController::buildVersionInfo()));
         QTRY_COMPARE_WITH_TIMEOUT(check->latestVersion(), QStringLiteral("7.8.9"), 15000);
     }
-    DiagnosticsController diagnostics(registry, SettingsStore::instance());
+    DiagnosticsController diagnostics(registry, SettingsStore::instance(), ToastCenter::instance());
     const QString text = diagnostics.text();
 
     const auto line = [&text](const QString &start) {
@@ -157,8 +157,9 @@ void TestDiagnostics::copiedWithAToast()
 {
     SettingsStore::instance().setText(QStringLiteral("card_reader_port"), QStringLiteral("/dev/ttyACM0"));
     ServiceRegistry registry;
-    DiagnosticsController diagnostics(registry, SettingsStore::instance());
-    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    ToastCenter shown(nullptr);
+    DiagnosticsController diagnostics(registry, SettingsStore::instance(), shown);
+    QSignalSpy toasts(&shown, &ToastCenter::toastRequested);
     QGuiApplication::clipboard()->clear();
 
     diagnostics.copyToClipboard();

@@ -18,6 +18,7 @@
 #include "core/network/api_client.h"
 #include "core/storage/settings_store.h"
 #include "framework/member_thumbnail_provider.h"
+#include "framework/toast_center.h"
 #include "support/memory_store.h"
 
 #include <httplib.h>
@@ -356,7 +357,7 @@ struct Observed
 
 QCoro::Task<Observed> runLogin(Session &session)
 {
-    AuthController auth(*session.api);
+    AuthController auth(*session.api, ToastCenter::instance(), nullptr);
     const bool ok = co_await auth.login(QStringLiteral("admin"), kPassword);
     co_return Observed{ok, auth.error()};
 }
@@ -378,7 +379,7 @@ QCoro::Task<Observed> runSearch(Session &session)
 
 QCoro::Task<Observed> runVersion(Session &session)
 {
-    VersionCheckController version(*session.api, VersionCheckController::VersionInfo{QStringLiteral("1.0.0"), QStringLiteral("0")});
+    VersionCheckController version(*session.api, ToastCenter::instance(), VersionCheckController::VersionInfo{QStringLiteral("1.0.0"), QStringLiteral("0")});
     co_await version.checkForUpdate();
     co_return Observed{!version.latestVersion().isEmpty() || version.hasUpdate(), {}};
 }
@@ -403,7 +404,7 @@ MemberModel searchedMember()
 QCoro::Task<Observed> runFullRecord(Session &session)
 {
     CardController cards(*session.api);
-    MemberDetailController detail(*session.api, cards);
+    MemberDetailController detail(*session.api, cards, ToastCenter::instance());
     const MemberModel shown = searchedMember();
     co_await detail.load(shown);
     // The quiet fallback: the search's record stays on screen.
@@ -455,11 +456,12 @@ QCoro::Task<Observed> runPrintData(Session &session)
 // The print preview's photo: a card is made only from a photo that arrived and reads.
 QCoro::Task<Observed> runPhotoDownload(Session &session)
 {
-    PrintSettingsController settings;
+    PrintSettingsController settings(SettingsStore::instance(), ToastCenter::instance());
     settings.onInit();
     const CardPrintDataModel data =
         CardPrintDataModel::fromJson(QJsonDocument::fromJson(QByteArray::fromStdString(kPrintDataAnswer)).object());
-    CardPrintPreviewController preview(data, QStringLiteral("4100123456"), std::nullopt, *session.api, settings);
+    CardPrintPreviewController preview(data, QStringLiteral("4100123456"), std::nullopt, *session.api, settings,
+                                       ToastCenter::instance());
     preview.setPhotoReceiveTimeout(kReceiveTimeout);
     preview.onInit();
     while (preview.isLoading())
@@ -714,7 +716,7 @@ public:
     // The record fetch is private to the login controller; this test class is its friend.
     static QCoro::Task<Observed> fetchMe(Session &session)
     {
-        AuthController auth(*session.api);
+        AuthController auth(*session.api, ToastCenter::instance(), nullptr);
         co_await auth.fetchMe();
         co_return Observed{auth.isAuthenticated() || auth.admin().has_value(), {}};
     }

@@ -75,7 +75,7 @@ private Q_SLOTS:
         QFETCH(QString, storedLanguage);
         QFETCH(bool, canUndo);
 
-        PrintSettingsController controller;
+        PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
         controller.onInit();
         QVERIFY(!controller.canUndo());
         QSignalSpy canUndoChanged(&controller, &PrintSettingsController::canUndoChanged);
@@ -116,7 +116,7 @@ private Q_SLOTS:
     // A drag's many steps all reach the store; undo takes back the whole drag in one go.
     void dragStoresEveryStepAndUndoesAsOne()
     {
-        PrintSettingsController controller;
+        PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
         controller.onInit();
         QSignalSpy changed(&controller, &PrintSettingsController::settingsChanged);
         controller.beginChange();
@@ -171,7 +171,7 @@ private Q_SLOTS:
             QVERIFY2(customJson.value(it.key()) != it.value(), qPrintable(it.key()));
 
         SettingsStore::instance().setText(kLayoutKey, QString::fromUtf8(custom.toJsonText()));
-        PrintSettingsController desk1;
+        PrintSettingsController desk1(SettingsStore::instance(), ToastCenter::instance());
         desk1.onInit();
         QCOMPARE(desk1.settings(), custom);
 
@@ -188,7 +188,7 @@ private Q_SLOTS:
 
         // Another desk: its own, empty settings store.
         init();
-        PrintSettingsController desk2;
+        PrintSettingsController desk2(SettingsStore::instance(), ToastCenter::instance());
         desk2.onInit();
         desk2.clearUndoHistory();
         QCOMPARE(desk2.settings(), PrintSettings{});
@@ -232,7 +232,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(QString, reason);
 
-        PrintSettingsController controller;
+        PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
         controller.onInit();
         controller.updateSettings({{"nameFontSize", 16.0}});
         const PrintSettings before = controller.settings();
@@ -265,7 +265,7 @@ private Q_SLOTS:
     // A partial layout file is a layout: the keys it holds, defaults for the rest.
     void partialImport()
     {
-        PrintSettingsController controller;
+        PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
         controller.onInit();
         const QString path = m_dir.filePath("partial.json");
         writeFile(path, R"({"widthCm": 9, "dpi": null, "note": "from desk 3"})");
@@ -300,7 +300,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(QString, reason);
 
-        PrintSettingsController controller;
+        PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
         controller.onInit();
         controller.updateSettings({{"nameFontSize", 16.0}});
         const PrintSettings before = controller.settings();
@@ -324,7 +324,7 @@ private Q_SLOTS:
     // Every end of every range is a value the editor can set, so a layout made of them imports.
     void importAtTheEndsOfTheRanges()
     {
-        PrintSettingsController controller;
+        PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
         controller.onInit();
         const QString path = m_dir.filePath("ends.json");
         writeFile(path, R"({"widthCm": 15, "heightCm": 3, "nameFontSize": 8, "groupFontSize": 20, "barcodeHeightCm": 0.1,
@@ -340,7 +340,7 @@ private Q_SLOTS:
     {
         const QString pipe = m_dir.filePath(QStringLiteral("desk.json"));
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-        PrintSettingsController controller;
+        PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
         controller.onInit();
         QSignalSpy toastSpy(&ToastCenter::instance(), &ToastCenter::toastRequested);
         QVERIFY(!controller.importLayout(QUrl::fromLocalFile(pipe)));
@@ -359,7 +359,7 @@ private Q_SLOTS:
     {
         const QString file = m_dir.filePath(QStringLiteral("locked-%1.ini").arg(++m_run));
         SettingsStore::useFile(file);
-        PrintSettingsController controller;
+        PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
         controller.onInit();
         const QString layoutPath = m_dir.filePath("good.json");
         writeFile(layoutPath, R"({"widthCm": 9.5, "defaultLanguage": "ar"})");
@@ -401,7 +401,7 @@ private Q_SLOTS:
 
     void exportFailure()
     {
-        PrintSettingsController controller;
+        PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
         controller.onInit();
         QSignalSpy toastSpy(&ToastCenter::instance(), &ToastCenter::toastRequested);
         QVERIFY(!controller.exportLayout(QUrl::fromLocalFile(m_dir.filePath("no such folder/layout.json"))));

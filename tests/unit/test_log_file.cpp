@@ -10,6 +10,7 @@
 #include "core/network/api_client.h"
 #include "core/utils/log_file.h"
 #include "core/utils/logging.h"
+#include "framework/toast_center.h"
 #include "support/devserver_process.h"
 #include "support/stand_in_client.h"
 
@@ -486,7 +487,7 @@ void TestLogFile::searchSession()
     QVERIFY(server.start(options));
     connectProgramClient(server.baseUrl());
 
-    AuthController auth(ApiClient::instance());
+    AuthController auth(ApiClient::instance(), ToastCenter::instance(), nullptr);
     QVERIFY(QCoro::waitFor(auth.login(QStringLiteral("admin"), password)));
     MemberSearchController search(ApiClient::instance());
     QCoro::waitFor(search.search(QStringLiteral("محمد")));

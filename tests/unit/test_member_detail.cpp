@@ -104,6 +104,8 @@ private:
     QString m_clerkToken;
     std::shared_ptr<UploadSpy> m_uploads;
     std::shared_ptr<InFlight> m_inFlight;
+    // The detail's own toasts, apart from the window's; it outlives the controller.
+    ToastCenter m_toasts{nullptr};
     std::unique_ptr<CardController> m_cards;
     std::unique_ptr<MemberDetailController> m_detail;
 };
@@ -124,7 +126,7 @@ void TestMemberDetail::init()
     m_inFlight = std::make_shared<InFlight>();
     m_api->client().addInterceptor(m_inFlight);
     m_cards = std::make_unique<CardController>(*m_api);
-    m_detail = std::make_unique<MemberDetailController>(*m_api, *m_cards);
+    m_detail = std::make_unique<MemberDetailController>(*m_api, *m_cards, m_toasts);
 }
 
 void TestMemberDetail::cleanup()
@@ -215,7 +217,7 @@ void TestMemberDetail::recordThatDoesNotParseKeepsTheSearchRecord()
 
     const MemberModel found = searchRecord(QStringLiteral("4100123456"));
     m_server.failNext(QStringLiteral("GET"), QStringLiteral("/api/v1/users/1"), status, body);
-    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    QSignalSpy toasts(&m_toasts, &ToastCenter::toastRequested);
     QSignalSpy memberChanged(m_detail.get(), &MemberDetailController::memberChanged);
 
     QCoro::waitFor(m_detail->load(found));
@@ -290,7 +292,7 @@ void TestMemberDetail::lateAnswersForReplacedMemberAreDropped()
     m_server.setLatency(1500, QStringLiteral("/api/v1/cards/print/3"));
     QList<CardPrintPreviewRequest> preview;
     m_detail->setPreviewOpener([&preview](const CardPrintPreviewRequest &request) { preview.append(request); });
-    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    QSignalSpy toasts(&m_toasts, &ToastCenter::toastRequested);
     auto printing = m_detail->openPrintPreview(QStringLiteral("6300****66"), std::nullopt);
     QVERIFY(m_detail->isFetchingPrintData());
     QTRY_COMPARE(m_server.requestCount(QStringLiteral("GET /api/v1/cards/print/3")), 1);
@@ -420,7 +422,7 @@ void TestMemberDetail::cardActions()
         m_store->values.insert(QStringLiteral("access_token"), m_clerkToken);
     if (failReload)
         m_server.failNext(QStringLiteral("GET"), QStringLiteral("/api/v1/cards"), 500, QJsonObject{});
-    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    QSignalSpy toasts(&m_toasts, &ToastCenter::toastRequested);
     const auto kind = action == QLatin1String("delete")    ? MemberDetailController::CardAction::Delete
                       : action == QLatin1String("disable") ? MemberDetailController::CardAction::Disable
                                                            : MemberDetailController::CardAction::Reactivate;
@@ -446,7 +448,7 @@ void TestMemberDetail::cardActionOfReplacedMemberStillToasts()
     const qint64 cardId = m_cards->cards().first().id();
     QVERIFY(m_cards->cards().first().isActive());
     m_server.setLatency(1200, QStringLiteral("/api/v1/cards/%1/disable").arg(cardId));
-    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    QSignalSpy toasts(&m_toasts, &ToastCenter::toastRequested);
 
     auto disabling = m_detail->runCardAction(MemberDetailController::CardAction::Disable, cardId);
     QTRY_COMPARE(m_server.requestCount(QStringLiteral("PUT /api/v1/cards/%1/disable").arg(cardId)), 1);
@@ -485,7 +487,7 @@ void TestMemberDetail::printPreview()
     QList<CardPrintPreviewRequest> preview;
     m_detail->setPreviewOpener([&preview](const CardPrintPreviewRequest &request) { preview.append(request); });
     QSignalSpy fetching(m_detail.get(), &MemberDetailController::isFetchingPrintDataChanged);
-    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    QSignalSpy toasts(&m_toasts, &ToastCenter::toastRequested);
 
     auto printing = m_detail->openPrintPreview(QStringLiteral("4100****56"), QStringLiteral("2024-02-01T10:15:00"));
     if (otherMemberMeanwhile) {
@@ -532,7 +534,7 @@ void TestMemberDetail::photoUploadReplacesTheThumbnail()
     const QColor green(20, 160, 60);
     const QByteArray png = PhotoCrop::encodePng(solid(green, 240));
 
-    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    QSignalSpy toasts(&m_toasts, &ToastCenter::toastRequested);
     QSignalSpy replaced(m_detail.get(), &MemberDetailController::photoReplaced);
     QVERIFY(QCoro::waitFor(m_detail->uploadPhoto(png)));
     QTRY_VERIFY(!m_detail->photoUrl().isEmpty());
@@ -588,7 +590,7 @@ void TestMemberDetail::failedPhotoUploadKeepsThePhoto()
     QCoro::waitFor(m_detail->load(searchRecord(QStringLiteral("4100123456"))));
     const QUrl before = m_detail->photoUrl();
     m_server.failNext(QStringLiteral("POST"), QStringLiteral("/api/v1/users/1/photo"), status, body);
-    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    QSignalSpy toasts(&m_toasts, &ToastCenter::toastRequested);
     QSignalSpy uploading(m_detail.get(), &MemberDetailController::isUploadingPhotoChanged);
 
     QVERIFY(!QCoro::waitFor(m_detail->uploadPhoto(PhotoCrop::encodePng(solid(Qt::red, 50)))));

@@ -2,6 +2,7 @@
 #include "controllers/member_detail_controller.h"
 #include "controllers/pick_image.h"
 #include "core/network/api_client.h"
+#include "framework/toast_center.h"
 #include "items/photo_view.h"
 #include "support/member_lookup.h"
 #include "support/stand_in_client.h"
@@ -52,6 +53,7 @@ private:
     MemberModel searchRecord(const QString &query);
 
     QString m_token;
+    ToastCenter m_toasts{nullptr};
     std::unique_ptr<CardController> m_cards;
     std::unique_ptr<MemberDetailController> m_detail;
 };
@@ -67,7 +69,7 @@ void TestMemberPhoto::init()
     m_server.reset();
     newClient(m_token);
     m_cards = std::make_unique<CardController>(*m_api);
-    m_detail = std::make_unique<MemberDetailController>(*m_api, *m_cards);
+    m_detail = std::make_unique<MemberDetailController>(*m_api, *m_cards, m_toasts);
 }
 
 void TestMemberPhoto::cleanup()

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <optional>
+
 // The three named routes and the lifetimes they give controllers: push unless current, back never
 // empties the stack, and controllers registered while a route was built go with that route.
 class TestNavigator : public QObject
@@ -14,6 +16,7 @@ class TestNavigator : public QObject
 private Q_SLOTS:
     void init();
     void pushUnlessCurrent();
+    void pushedWithItsOwnBuildStep();
     void backNeverPopsTheLastRoute();
     void routeControllersGoWithTheirRoute();
     void replaceAllOfTheSameRouteGivesFreshControllers();
@@ -97,6 +100,48 @@ void TestNavigator::pushUnlessCurrent()
     QCOMPARE(changes.size(), 1);
     QCOMPARE(navigator.routeNames(), QStringList({QStringLiteral("/home"), QStringLiteral("/print-settings")}));
     QCOMPARE(s_events.filter(QStringLiteral("init settings")).size(), 1);
+}
+
+// A page opened for something (the print preview of a card) is built by the step its opener
+// gives, which holds what it is opened for as it is; the route's own step does not run.
+void TestNavigator::pushedWithItsOwnBuildStep()
+{
+    ServiceRegistry registry;
+    Navigator navigator(routes(), registry);
+    navigator.replaceAll(QStringLiteral("/home"));
+    QSignalSpy pushes(&navigator, &Navigator::pushRequested);
+    struct Opened
+    {
+        qint64 memberId;
+        std::optional<QString> createDate;
+    };
+    const Opened opened{42, std::nullopt};
+    int steps = 0;
+    const RouteBuild step = [&steps, opened](ServiceRegistry &r) {
+        ++steps;
+        r.put(std::make_unique<Settings>());
+        return QVariantMap{{QStringLiteral("memberId"), opened.memberId},
+                           {QStringLiteral("dated"), opened.createDate.has_value()}};
+    };
+
+    navigator.push(QStringLiteral("/print-settings"), step);
+    QCOMPARE(steps, 1);
+    QCOMPARE(pushes.size(), 1);
+    const QVariantMap properties = pushes.first().at(1).toMap();
+    QCOMPARE(properties, QVariantMap({{QStringLiteral("memberId"), qint64(42)}, {QStringLiteral("dated"), false}}));
+    QCOMPARE(navigator.currentRoute(), QStringLiteral("/print-settings"));
+    QCOMPARE(s_events.filter(QStringLiteral("init settings")).size(), 1);
+
+    // Already open: the step does not run again.
+    navigator.push(QStringLiteral("/print-settings"), step);
+    QCOMPARE(steps, 1);
+    QCOMPARE(pushes.size(), 1);
+
+    // What the step registered belongs to the page.
+    navigator.back();
+    QCOMPARE(registry.find<Settings>(), nullptr);
+    QVERIFY(s_events.last().startsWith(QStringLiteral("close settings")));
+    flushDeletes();
 }
 
 void TestNavigator::backNeverPopsTheLastRoute()

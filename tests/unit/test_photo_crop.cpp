@@ -110,6 +110,8 @@ private:
     QTemporaryDir m_dir;
     QString m_landscape;
     QString m_portrait;
+    // The picker's own toasts, apart from the window's.
+    ToastCenter m_toasts{nullptr};
 };
 
 void TestPhotoCrop::initTestCase()
@@ -183,7 +185,7 @@ void TestPhotoCrop::rendersWhatTheViewShows()
     QFETCH(int, side);
     QFETCH(QList<Probe>, probes);
 
-    PickImage picker;
+    PickImage picker(m_toasts);
     QVERIFY(QCoro::waitFor(picker.load(QUrl::fromLocalFile(portrait ? m_portrait : m_landscape))));
     for (const QString &step : steps) {
         if (step == QLatin1String("R"))
@@ -222,7 +224,7 @@ void TestPhotoCrop::rendersWhatTheViewShows()
 
 void TestPhotoCrop::approvalHandsOverOnce()
 {
-    PickImage picker;
+    PickImage picker(m_toasts);
     QVERIFY(QCoro::waitFor(picker.load(QUrl::fromLocalFile(m_landscape))));
     QSignalSpy cropped(&picker, &PickImage::cropped);
     QSignalSpy uploading(&picker, &PickImage::isUploadingChanged);
@@ -245,7 +247,7 @@ void TestPhotoCrop::approvalHandsOverOnce()
 
 void TestPhotoCrop::approvalWithoutPictureHandsNothingOver()
 {
-    PickImage picker;
+    PickImage picker(m_toasts);
     QSignalSpy cropped(&picker, &PickImage::cropped);
     picker.approve();
     QTest::qWait(100);
@@ -257,7 +259,7 @@ void TestPhotoCrop::closingDuringApprovalHandsNothingOver()
 {
     // Large enough that its crop cannot be rendered before approve() returns.
     const QString large = write(QStringLiteral("large.png"), encoded(quadrants(2400, 1800), "png"));
-    PickImage picker;
+    PickImage picker(m_toasts);
     QVERIFY(QCoro::waitFor(picker.load(QUrl::fromLocalFile(large))));
     QSignalSpy cropped(&picker, &PickImage::cropped);
     picker.approve();
@@ -303,13 +305,13 @@ void TestPhotoCrop::refusesFilesThatAreNoUsablePhoto()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, logged);
 
-    PickImage picker;
+    PickImage picker(m_toasts);
     QVERIFY(QCoro::waitFor(picker.load(QUrl::fromLocalFile(m_landscape))));
     picker.rotateRight();
     picker.zoomIn();
     const QPointF offset = picker.offset();
 
-    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    QSignalSpy toasts(&m_toasts, &ToastCenter::toastRequested);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^PickImage error: ") + QRegularExpression::escape(logged)));
     QVERIFY(!QCoro::waitFor(picker.load(QUrl::fromLocalFile(write(fileName, bytes)))));
 
@@ -328,7 +330,7 @@ void TestPhotoCrop::refusesFilesThatAreNoUsablePhoto()
 
 void TestPhotoCrop::secondPictureReplacesTheFirst()
 {
-    PickImage picker;
+    PickImage picker(m_toasts);
     QSignalSpy changed(&picker, &PickImage::imageChanged);
     QVERIFY(QCoro::waitFor(picker.load(QUrl::fromLocalFile(m_landscape))));
     picker.rotateLeft();
@@ -348,9 +350,9 @@ void TestPhotoCrop::secondPictureReplacesTheFirst()
 
 void TestPhotoCrop::cancelledPickAndCameraChangeNothing()
 {
-    PickImage picker;
+    PickImage picker(m_toasts);
     QSignalSpy changed(&picker, &PickImage::imageChanged);
-    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    QSignalSpy toasts(&m_toasts, &ToastCenter::toastRequested);
     QVERIFY(!QCoro::waitFor(picker.load(QUrl())));
     picker.pickFromCamera();
     QTest::qWait(50);
@@ -378,7 +380,7 @@ void TestPhotoCrop::squareIsAtMost1024()
     QFETCH(int, zoomSteps);
     QFETCH(int, side);
     static const QString large = write(QStringLiteral("phone.png"), encoded(quadrants(3000, 2250), "png"));
-    PickImage picker;
+    PickImage picker(m_toasts);
     QVERIFY(QCoro::waitFor(picker.load(QUrl::fromLocalFile(large))));
     for (int i = 0; i < zoomSteps; ++i)
         picker.zoomIn();
@@ -398,7 +400,7 @@ void TestPhotoCrop::viewShowsThePictureDecodedOnce()
     // own limits.
     const int limit = QImageReader::allocationLimit();
     const QString path = write(QStringLiteral("changing.png"), encoded(quadrants(2600, 1950), "png"));
-    PickImage picker;
+    PickImage picker(m_toasts);
     QVERIFY(QCoro::waitFor(picker.load(QUrl::fromLocalFile(path))));
     QCOMPARE(QImageReader::allocationLimit(), limit);
 
@@ -424,8 +426,8 @@ void TestPhotoCrop::namedPipeIsRefusedWithoutWaiting()
     // comes. Picked twice, as an admin who sees nothing happen would.
     const QString pipe = m_dir.filePath(QStringLiteral("photo.jpg"));
     QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    PickImage picker;
-    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    PickImage picker(m_toasts);
+    QSignalSpy toasts(&m_toasts, &ToastCenter::toastRequested);
     for (int i = 0; i < 2; ++i) {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^PickImage error: not a regular file: ")));
         QVERIFY(!QCoro::waitFor(picker.load(QUrl::fromLocalFile(pipe))));
@@ -444,9 +446,9 @@ void TestPhotoCrop::decompressionBombIsRefusedFromItsHeader()
     // header alone (its data is a few meaningless bytes: a decoder that went on would say
     // "damaged" instead), and the picker keeps the picture it had.
     const QString path = write(QStringLiteral("bomb.png"), pngHeaderOnly(12000, 12000));
-    PickImage picker;
+    PickImage picker(m_toasts);
     QVERIFY(QCoro::waitFor(picker.load(QUrl::fromLocalFile(m_portrait))));
-    QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
+    QSignalSpy toasts(&m_toasts, &ToastCenter::toastRequested);
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("^PickImage error: image of 12000 x 12000 px is larger than "
                                                            "12000 px on a side or 50 megapixels")));
@@ -458,7 +460,7 @@ void TestPhotoCrop::decompressionBombIsRefusedFromItsHeader()
 
 void TestPhotoCrop::refusedHandOverKeepsTheCrop()
 {
-    PickImage picker;
+    PickImage picker(m_toasts);
     picker.setWaitsForHandOver(true);
     QVERIFY(QCoro::waitFor(picker.load(QUrl::fromLocalFile(m_landscape))));
     picker.rotateRight();

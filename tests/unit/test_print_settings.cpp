@@ -2,6 +2,7 @@
 // form, field updates, language and reset.
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
+#include "framework/toast_center.h"
 #include "core/utils/parse_error.h"
 #include "data/models/print_settings_model.h"
 #include "support/stored_layout.h"
@@ -125,7 +126,7 @@ private Q_SLOTS:
         if (stored != "-")
             SettingsStore::instance().setText(kLayoutKey, stored);
 
-        PrintSettingsController controller;
+        PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
         controller.onInit();
         QCOMPARE(controller.settings().widthCm, widthCm);
         QCOMPARE(controller.settings().dpi, dpi);
@@ -138,7 +139,7 @@ private Q_SLOTS:
 
     void updateOneFieldStoresWholeRecord()
     {
-        PrintSettingsController controller;
+        PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
         controller.onInit();
         QVERIFY(controller.fontsLoaded());
         const auto renderer = controller.renderer();
@@ -157,7 +158,7 @@ private Q_SLOTS:
 
     void updateSeveralFieldsAndRefuseWrongKinds()
     {
-        PrintSettingsController controller;
+        PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
         controller.onInit();
         controller.updateSettings({{"widthCm", 9}, {"showBarcode", true}, {"dpi", 300}, {"barcodeHeightCm", 1.25},
                                    // not editable here, or of the wrong kind: left alone
@@ -181,7 +182,7 @@ private Q_SLOTS:
     void languageIsStoredAndUsedAtNextStart()
     {
         {
-            PrintSettingsController controller;
+            PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
             controller.onInit();
             QSignalSpy language(&controller, &PrintSettingsController::previewLanguageChanged);
             controller.setLanguage(QStringLiteral("ar"));
@@ -189,7 +190,7 @@ private Q_SLOTS:
             QCOMPARE(controller.previewLanguage(), QStringLiteral("ar"));
             QCOMPARE(storedLayout().value("defaultLanguage").toString(), QStringLiteral("ar"));
         }
-        PrintSettingsController next;
+        PrintSettingsController next(SettingsStore::instance(), ToastCenter::instance());
         next.onInit();
         QCOMPARE(next.previewLanguage(), QStringLiteral("ar"));
     }
@@ -197,7 +198,7 @@ private Q_SLOTS:
     void resetStoresDefaultsAndKeepsLanguage()
     {
         SettingsStore::instance().setText(kLayoutKey, R"({"widthCm": 9, "defaultLanguage": "ar", "showBarcode": true})");
-        PrintSettingsController controller;
+        PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
         controller.onInit();
         QCOMPARE(controller.previewLanguage(), QStringLiteral("ar"));
         QSignalSpy changed(&controller, &PrintSettingsController::settingsChanged);

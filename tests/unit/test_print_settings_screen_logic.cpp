@@ -4,6 +4,7 @@
 #include "controllers/layout_editor_row_model.h"
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
+#include "framework/toast_center.h"
 #include "printing/layout_editor_rows.h"
 
 #include <QMetaProperty>
@@ -270,7 +271,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         SettingsStore::useFile(dir.filePath("settings.ini"));
-        PrintSettingsController controller;
+        PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
         controller.onInit();
         LayoutEditorRowModel model;
         model.setSettings(controller.settings());

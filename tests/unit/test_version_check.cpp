@@ -1,5 +1,6 @@
 #include "controllers/version_check_controller.h"
 #include "core/network/api_client.h"
+#include "framework/toast_center.h"
 #include "support/request_spy.h"
 #include "support/stand_in_client.h"
 
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<VersionCheckController> check(Info info);
 
     std::shared_ptr<RequestSpy> m_spy;
+    ToastCenter m_toasts{nullptr};
 };
 
 void TestVersionCheck::initTestCase()
@@ -87,7 +89,7 @@ void TestVersionCheck::cleanup()
 // Registers it as the home screen does and waits until the server has answered.
 std::unique_ptr<VersionCheckController> TestVersionCheck::check(Info info)
 {
-    auto controller = std::make_unique<VersionCheckController>(*m_api, std::move(info));
+    auto controller = std::make_unique<VersionCheckController>(*m_api, m_toasts, std::move(info));
     QSignalSpy finished(controller.get(), &VersionCheckController::checkFinished);
     controller->onInit();
     if (!finished.wait(10000))
@@ -151,7 +153,7 @@ void TestVersionCheck::unusableAnswersChangeNothing()
     QFETCH(QJsonValue, body);
 
     m_server.failNext(QStringLiteral("GET"), kVersionPath, status, body);
-    auto controller = std::make_unique<VersionCheckController>(*m_api, running("1.0.0", "3"));
+    auto controller = std::make_unique<VersionCheckController>(*m_api, m_toasts, running("1.0.0", "3"));
     controller->_initCurrentVersion();
     QSignalSpy latest(controller.get(), &VersionCheckController::latestVersionChanged);
     QSignalSpy notes(controller.get(), &VersionCheckController::releaseNotesChanged);

@@ -28,6 +28,7 @@ FocusScope {
     PickImage {
         id: pickImage
         objectName: "pickImage"
+        toasts: ToastCenter
         waitsForHandOver: root.waitsForHandOver
         onCropped: bytes => root.cropped(bytes)
     }
