@@ -84,8 +84,6 @@ void Navigator::replaceAll(const QString &name)
 
 void Navigator::push(const QString &name)
 {
-    if (currentRoute() == name)
-        return;
     if (const RouteEntry *route = find(name))
         push(name, route->build);
 }
