@@ -80,6 +80,7 @@ private Q_SLOTS:
     void exactValueDialog_data();
     void exactValueDialog();
     void exactValueDialogCancelChangesNothing();
+    void typingReplacesTheShownValueAtOnce();
     void barcodeRowsFollowTheirSwitch();
     void undoTakesBackADragAndADialogSave();
     void resetRestoresTheDefaultsWithAToast();
@@ -426,6 +427,34 @@ void TestPrintSettingsScreen::exactValueDialogCancelChangesNothing()
     m_app.click(m_app.item(QStringLiteral("exactValueSave")));
     QTRY_VERIFY2(!input->isVisible(), qPrintable(dialogState()));
     QCOMPARE(storedNumber(QStringLiteral("widthCm")), 8.59);
+}
+
+void TestPrintSettingsScreen::typingReplacesTheShownValueAtOnce()
+{
+    // The dialog is one for every row. From its second opening on, the field keeps its focus
+    // within the dialog and has the keyboard the moment the dialog shows, before its enter
+    // transition ends: the new row's value must be selected by then, or a quick typist's "7"
+    // lands after "5.40".
+    QVERIFY(openScreen());
+    const QList<std::pair<QString, QString>> openings = {
+        {QStringLiteral("widthCm"), QStringLiteral("8.59")}, {QStringLiteral("heightCm"), QStringLiteral("5.40")}};
+    QQuickItem *input = nullptr;
+    for (const auto &[field, shown] : openings) {
+        m_app.click(findUnder(settingRow(field), QStringLiteral("valueBox")));
+        input = m_app.waitForItem(QStringLiteral("exactValueField"));
+        QVERIFY(input);
+        QTRY_VERIFY(input->isVisible() && input->hasActiveFocus());
+        QCOMPARE(input->property("text").toString(), shown);
+        QVERIFY2(input->property("selectedText").toString() == shown, qPrintable(field + QStringLiteral(": ") + dialogState()));
+        if (field == QStringLiteral("widthCm")) {
+            m_app.pressKey(Qt::Key_Escape);
+            QTRY_VERIFY2(!input->isVisible(), qPrintable(dialogState()));
+        }
+    }
+    m_app.typeText(QStringLiteral("7"));
+    m_app.pressKey(Qt::Key_Return);
+    QTRY_VERIFY2(!input->isVisible(), qPrintable(dialogState()));
+    QCOMPARE(storedNumber(QStringLiteral("heightCm")), 7.0);
 }
 
 void TestPrintSettingsScreen::barcodeRowsFollowTheirSwitch()

@@ -21,10 +21,14 @@ Dialog {
 
     signal saved(var change)
 
-    // Opens on `value`, as the value box shows it.
+    // Opens on `value`, as the value box shows it, selected so that typing replaces it. Selected
+    // before opening: from the second opening on, the field keeps its focus within the dialog and
+    // has the keyboard as soon as the dialog shows, before `opened` (the end of its enter
+    // transition), so a quick typist's first key would otherwise land after the old value.
     function openWith(value) {
         errorText = ""
         field.text = value
+        field.selectAll()
         open()
     }
 
