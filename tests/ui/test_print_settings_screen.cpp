@@ -13,6 +13,7 @@
 #include "support/accessibility_check.h"
 #include "support/app_harness.h"
 #include "support/stored_layout.h"
+#include "support/quick_items.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -434,7 +435,7 @@ void TestPrintSettingsScreen::typingReplacesTheShownValueAtOnce()
     // The dialog is one for every row. From its second opening on, the field keeps its focus
     // within the dialog and has the keyboard the moment the dialog shows, before its enter
     // transition ends: the new row's value must be selected by then, or a quick typist's "7"
-    // lands after "5.40".
+    // lands after "5.40"; and what was typed by then must not be selected again when it ends.
     QVERIFY(openScreen());
     const QList<std::pair<QString, QString>> openings = {
         {QStringLiteral("widthCm"), QStringLiteral("8.59")}, {QStringLiteral("heightCm"), QStringLiteral("5.40")}};
@@ -451,10 +452,17 @@ void TestPrintSettingsScreen::typingReplacesTheShownValueAtOnce()
             QTRY_VERIFY2(!input->isVisible(), qPrintable(dialogState()));
         }
     }
+    // A key during the enter transition replaces the value, and the end of the transition keeps
+    // what was typed: "7" there and ".25" after it make 7.25, not 5.40, 7 or .25.
     m_app.typeText(QStringLiteral("7"));
+    QObject *dialog = objectNamed(m_app.window()->contentItem(), QStringLiteral("exactValueDialog"));
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    m_app.typeText(QStringLiteral(".25"));
+    QCOMPARE(input->property("text").toString(), QStringLiteral("7.25"));
     m_app.pressKey(Qt::Key_Return);
     QTRY_VERIFY2(!input->isVisible(), qPrintable(dialogState()));
-    QCOMPARE(storedNumber(QStringLiteral("heightCm")), 7.0);
+    QCOMPARE(storedNumber(QStringLiteral("heightCm")), 7.25);
 }
 
 void TestPrintSettingsScreen::barcodeRowsFollowTheirSwitch()

@@ -29,8 +29,13 @@ Dialog {
         errorText = ""
         field.text = value
         field.selectAll()
+        typedSinceOpening = false
         open()
     }
+
+    // Whether a key reached the field since `openWith`: what the typist has started to write
+    // must not be selected again (and replaced by the next key) when the enter transition ends.
+    property bool typedSinceOpening: false
 
     function save() {
         errorText = rows.exactValueError(row, field.text)
@@ -51,7 +56,8 @@ Dialog {
 
     onOpened: {
         field.forceActiveFocus()
-        field.selectAll()
+        if (!typedSinceOpening)
+            field.selectAll()
     }
 
     header: Label {
@@ -97,6 +103,7 @@ Dialog {
             Accessible.description: dialog.rangeText
             // Anything but digits and "." is dropped as it is typed or pasted.
             onTextEdited: {
+                dialog.typedSinceOpening = true
                 const kept = dialog.rows.filterInput(text)
                 if (kept !== text) {
                     const cursor = Math.max(0, cursorPosition - (text.length - kept.length))
