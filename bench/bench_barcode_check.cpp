@@ -6,7 +6,7 @@
 #include "core/storage/settings_store.h"
 #include "framework/toast_center.h"
 #include "printing/barcode_check.h"
-#include "printing/card_print_job.h"
+#include "printout/card_print_job.h"
 #include "support/card_render.h"
 
 #include <benchmark/benchmark.h>

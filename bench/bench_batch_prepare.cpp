@@ -12,7 +12,7 @@
 #include "core/network/api_client.h"
 #include "core/storage/settings_store.h"
 #include "framework/toast_center.h"
-#include "printing/batch_card_render.h"
+#include "printout/batch_card_render.h"
 #include "printing/card_document.h"
 #include "printing/card_renderer.h"
 #include "support/devserver_process.h"

@@ -10,7 +10,7 @@
 #include "printing/barcode_check.h"
 #include "printing/card_document.h"
 #include "printing/card_font.h"
-#include "printing/card_print_job.h"
+#include "printout/card_print_job.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -17,7 +17,7 @@
 #include "framework/navigator.h"
 #include "framework/service_registry.h"
 #include "items/card_pdf_preview_item.h"
-#include "printing/card_print_job.h"
+#include "printout/card_print_job.h"
 #include "support/app_harness.h"
 
 #include <QApplication>

@@ -19,6 +19,13 @@ set(TESSEL_PCH_APP
   <QImage> <QPainter> <QNetworkReply> <QNetworkRequest> <QQmlEngine> <QQuickItem>
   <QtQml/qqmlregistration.h> <QCoroTask> <QCoroSignal> <QCoroNetworkReply>)
 set(TESSEL_PCH_TESTS ${TESSEL_PCH_APP} <QSignalSpy> <QTemporaryDir> <QTest> <QProcess>)
+# The layers below the QML module are compiled with fewer of Qt's modules, so they cannot share
+# its header; each of the larger ones reads only what it includes.
+set(TESSEL_PCH_RECORDS ${TESSEL_PCH_STD} ${TESSEL_PCH_QT_CORE})
+set(TESSEL_PCH_PRINTING ${TESSEL_PCH_RECORDS} <QImage> <QPainter>)
+set(TESSEL_PCH_BACKEND ${TESSEL_PCH_RECORDS} <QNetworkReply> <QNetworkRequest> <QCoroTask> <QCoroSignal>
+  <QCoroNetworkReply>)
+set(TESSEL_PCH_PRINTOUT ${TESSEL_PCH_PRINTING} <QPdfDocument> <QPrinter> <QCoroTask> <QCoroSignal>)
 set(TESSEL_PCH_DEVSERVER ${TESSEL_PCH_STD} ${TESSEL_PCH_QT_CORE} <httplib.h> <sqlite3.h>)
 
 # Clang writes the header files' times into a precompiled header unless told not to, and then
@@ -45,10 +52,11 @@ function(tessel_precompile target)
     return()
   endif()
   cmake_parse_arguments(ARG "" "REUSE_FROM" "HEADERS" ${ARGN})
-  if(ARG_REUSE_FROM AND TESSEL_FUZZ AND ARG_REUSE_FROM STREQUAL "tesseladmin_core")
-    # A fuzzing build instruments the core library alone (fuzz/CMakeLists.txt), and a precompiled
-    # header is only shared between targets compiled with the same instrumentation.
-    target_precompile_headers(${target} PRIVATE ${TESSEL_PCH_APP})
+  if(ARG_REUSE_FROM AND TESSEL_FUZZ_COVERAGE AND ARG_REUSE_FROM IN_LIST TESSEL_LAYER_LIBRARIES)
+    # A build for fuzzing for real instruments our libraries alone (fuzz/CMakeLists.txt), and a
+    # precompiled header is only shared between targets compiled with the same instrumentation.
+    get_target_property(_headers ${ARG_REUSE_FROM} PRECOMPILE_HEADERS)
+    target_precompile_headers(${target} PRIVATE ${_headers})
   elseif(ARG_REUSE_FROM)
     target_precompile_headers(${target} REUSE_FROM ${ARG_REUSE_FROM})
   else()

@@ -16,7 +16,7 @@ fi
 # it before it starts this beside its build, and says so: two builds in one folder at once would
 # trip over each other.)
 if [[ -z ${TESSEL_TIDY_GENERATED:-} ]]; then
-  cmake --build "$build" -j2 --target tesseladmin_core_autogen >/dev/null
+  cmake --build "$build" -j2 --target tessel_backend_autogen >/dev/null
 fi
 
 # Our own files only, with their commands as the build has them, less the precompiled header:

@@ -112,7 +112,7 @@ build() {
   bash scripts/configure.sh linux || return
   bash scripts/configure.sh tests || return
   # What clang-tidy needs of the build (the library's moc output), made before it starts.
-  cmake --build build -j2 --target tesseladmin_core_autogen || return
+  cmake --build build -j2 --target tessel_backend_autogen || return
   start_tidy
   local status=0
   cmake --build build-asan -j2 2>&1 | tee "$work/build.log" || status=$?

@@ -2,7 +2,7 @@
 
 #include "controllers/batch_card_list_model.h"
 #include "framework/controller.h"
-#include "printing/card_printer.h"
+#include "printout/card_printer.h"
 
 #include <QSizeF>
 #include <QWindow>

@@ -11,11 +11,11 @@
 #include "framework/toast_center.h"
 #include "printing/barcode_check.h"
 #include "printing/card_pdf_error.h"
-#include "printing/card_pdf_file.h"
-#include "printing/card_pdf_pages.h"
+#include "printout/card_pdf_file.h"
+#include "printout/card_pdf_pages.h"
 #include "printing/card_pdf_writer.h"
-#include "printing/card_print_job.h"
-#include "printing/card_printer.h"
+#include "printout/card_print_job.h"
+#include "printout/card_printer.h"
 #include "printing/photo_source.h"
 
 #include <QCoroFuture>

@@ -4,7 +4,7 @@
 #include "data/models/card_print_data_model.h"
 #include "data/models/print_settings_model.h"
 #include "framework/controller.h"
-#include "printing/card_printer.h"
+#include "printout/card_printer.h"
 
 #include <QByteArray>
 #include <QImage>

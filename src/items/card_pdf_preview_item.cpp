@@ -3,8 +3,8 @@
 #include "controllers/card_print_preview_controller.h"
 #include "core/utils/logging.h"
 #include "printing/card_pdf_error.h"
-#include "printing/card_pdf_pages.h"
-#include "printing/card_print_job.h"
+#include "printout/card_pdf_pages.h"
+#include "printout/card_print_job.h"
 
 #include <QQuickWindow>
 #include <QSGImageNode>

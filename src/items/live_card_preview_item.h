@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/models/print_settings_model.h"
-#include "printing/live_card_rendering.h"
+#include "printout/live_card_rendering.h"
 #include "printing/live_preview_layout.h"
 
 #include <QFont>

@@ -8,7 +8,7 @@
 #include "core/network/api_client.h"
 #include "core/storage/settings_store.h"
 #include "framework/toast_center.h"
-#include "printing/card_print_job.h"
+#include "printout/card_print_job.h"
 #include "support/cups_spool.h"
 #include "support/devserver_process.h"
 #include "support/memory_store.h"

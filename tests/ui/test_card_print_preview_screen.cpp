@@ -15,7 +15,7 @@
 #include "framework/service_registry.h"
 #include "framework/toast_center.h"
 #include "items/card_pdf_preview_item.h"
-#include "printing/live_card_rendering.h"
+#include "printout/live_card_rendering.h"
 #include "support/accessibility_check.h"
 #include "support/app_harness.h"
 

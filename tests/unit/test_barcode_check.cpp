@@ -6,7 +6,7 @@
 #include "framework/toast_center.h"
 #include "printing/barcode_check.h"
 #include "printing/card_pdf_error.h"
-#include "printing/card_print_job.h"
+#include "printout/card_print_job.h"
 #include "support/card_render.h"
 #include "support/image_bytes.h"
 #include "support/tool_run.h"

@@ -3,7 +3,7 @@
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
 #include "framework/toast_center.h"
-#include "printing/card_printer.h"
+#include "printout/card_printer.h"
 #include "support/card_render.h"
 #include "support/image_bytes.h"
 #include "support/tool_run.h"

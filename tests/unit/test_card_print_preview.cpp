@@ -8,7 +8,7 @@
 #include "framework/toast_center.h"
 #include "printing/asset_path.h"
 #include "printing/barcode_check.h"
-#include "printing/card_print_job.h"
+#include "printout/card_print_job.h"
 #include "support/http_fixture.h"
 #include "support/image_bytes.h"
 #include "support/request_spy.h"

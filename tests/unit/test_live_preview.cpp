@@ -4,7 +4,7 @@
 // card PDF rendered back to pixels, its barcode read by zbarimg and its texts by pdftotext.
 #include "items/live_card_preview_item.h"
 #include "printing/card_pdf_error.h"
-#include "printing/live_card_rendering.h"
+#include "printout/live_card_rendering.h"
 #include "printing/live_preview_layout.h"
 #include "support/tool_run.h"
 

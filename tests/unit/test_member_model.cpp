@@ -1,6 +1,7 @@
 #include "core/utils/parse_error.h"
 #include "data/models/member_model.h"
 
+#include <QColor>
 #include <QJsonDocument>
 #include <QMetaProperty>
 #include <QTest>
@@ -342,7 +343,7 @@ void TestMemberModel::issues()
     for (const DataQualityIssue &issue : issues) {
         const Look look = looks().value(issue.message());
         QCOMPARE(issue.icon(), QString::fromLatin1(look.icon));
-        QCOMPARE(issue.color().name(), QString::fromLatin1(look.color));
+        QCOMPARE(QColor::fromString(issue.color()).name(), QString::fromLatin1(look.color));
         // The chips are drawn from the shared constants, never from per-member copies.
         QVERIFY(DataQualityIssue::all().contains(issue));
     }

@@ -1,15 +1,15 @@
 #include "data/models/data_quality_issue.h"
 
-DataQualityIssue::DataQualityIssue(QString message, QString icon, QColor color)
+DataQualityIssue::DataQualityIssue(QString message, QString icon, QString color)
     : m_message(std::move(message))
     , m_icon(std::move(icon))
-    , m_color(color)
+    , m_color(std::move(color))
 {
 }
 
-QColor DataQualityIssue::amber() { return QColor(0xFF, 0xC1, 0x07); }
-QColor DataQualityIssue::red() { return QColor(0xF4, 0x43, 0x36); }
-QColor DataQualityIssue::orange() { return QColor(0xFF, 0x98, 0x00); }
+QString DataQualityIssue::amber() { return QStringLiteral("#ffc107"); }
+QString DataQualityIssue::red() { return QStringLiteral("#f44336"); }
+QString DataQualityIssue::orange() { return QStringLiteral("#ff9800"); }
 
 // Function-local statics: built once on first use, safe whatever order other files start in.
 // Icons are Material icon names; the screens draw them from the Material symbol font.

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QColor>
 #include <QList>
 #include <QMetaType>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 // One warning about missing or doubtful member data, shown on the detail screen as a coloured
 // chip. Only the fifteen constants below exist; members share them instead of building their own,
@@ -12,13 +10,13 @@
 class DataQualityIssue
 {
     Q_GADGET
-    QML_VALUE_TYPE(dataQualityIssue)
     /// The Arabic warning text.
     Q_PROPERTY(QString message READ message CONSTANT)
     /// Material icon name of the symbol before the text (e.g. "warning_amber").
     Q_PROPERTY(QString icon READ icon CONSTANT)
-    /// Severity colour of the text, the icon, the chip fill and its border.
-    Q_PROPERTY(QColor color READ color CONSTANT)
+    /// Severity colour of the text, the icon, the chip fill and its border, as "#rrggbb" (QML
+    /// takes it for a color, C++ for a QColor): the records are Qt Core only.
+    Q_PROPERTY(QString color READ color CONSTANT)
 
 public:
     // Needed by QVariant and QML; an empty issue is never handed out by a member.
@@ -26,7 +24,7 @@ public:
 
     [[nodiscard]] QString message() const { return m_message; }
     [[nodiscard]] QString icon() const { return m_icon; }
-    [[nodiscard]] QColor color() const { return m_color; }
+    [[nodiscard]] QString color() const { return m_color; }
 
     friend bool operator==(const DataQualityIssue &a, const DataQualityIssue &b)
     {
@@ -35,9 +33,9 @@ public:
 
     // The severities: a suspension is amber, a cancellation or anything legally missing
     // (expired identity, missing uploaded documents) red, a missing field or group orange.
-    static QColor amber();
-    static QColor red();
-    static QColor orange();
+    static QString amber();
+    static QString red();
+    static QString orange();
 
     static const DataQualityIssue &memberSuspended();
     static const DataQualityIssue &memberCancelled();
@@ -59,11 +57,11 @@ public:
     static const QList<DataQualityIssue> &all();
 
 private:
-    DataQualityIssue(QString message, QString icon, QColor color);
+    DataQualityIssue(QString message, QString icon, QString color);
 
     QString m_message;
     QString m_icon;
-    QColor m_color;
+    QString m_color;
 };
 
 Q_DECLARE_METATYPE(DataQualityIssue)

@@ -10,7 +10,6 @@
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -23,7 +22,6 @@
 class MemberModel
 {
     Q_GADGET
-    QML_VALUE_TYPE(memberModel)
     /// Member id, used in the per-member server paths.
     Q_PROPERTY(qint64 id READ id CONSTANT)
     /// National identity number.

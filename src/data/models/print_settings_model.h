@@ -3,7 +3,6 @@
 #include <QJsonObject>
 #include <QMetaType>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 // The layout of the printed card. Lengths are centimetres measured from the card edge the name
 // says, font sizes are PDF points. The record is stored as one JSON object under "print_settings"
@@ -11,7 +10,6 @@
 struct PrintSettings
 {
     Q_GADGET
-    QML_VALUE_TYPE(printSettings)
     Q_PROPERTY(double widthCm MEMBER widthCm)
     Q_PROPERTY(double heightCm MEMBER heightCm)
     Q_PROPERTY(double photoTopCm MEMBER photoTopCm)

@@ -1,4 +1,4 @@
-#include "printing/card_pdf_pages.h"
+#include "printout/card_pdf_pages.h"
 
 #include "printing/card_pdf_error.h"
 

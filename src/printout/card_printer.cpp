@@ -1,8 +1,8 @@
-#include "printing/card_printer.h"
+#include "printout/card_printer.h"
 
 #include "core/utils/logging.h"
 #include "printing/card_pdf_error.h"
-#include "printing/card_pdf_pages.h"
+#include "printout/card_pdf_pages.h"
 
 #include <QPainter>
 #include <QPdfDocument>

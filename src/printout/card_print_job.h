@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/models/print_settings_model.h"
-#include "printing/card_printer.h"
+#include "printout/card_printer.h"
 
 #include <QByteArray>
 #include <QImage>

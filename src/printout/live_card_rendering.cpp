@@ -1,7 +1,7 @@
-#include "printing/live_card_rendering.h"
+#include "printout/live_card_rendering.h"
 
 #include "printing/card_pdf_error.h"
-#include "printing/card_pdf_pages.h"
+#include "printout/card_pdf_pages.h"
 #include "printing/card_pdf_writer.h"
 #include "printing/card_renderer.h"
 

@@ -1,7 +1,7 @@
-#include "printing/batch_card_render.h"
+#include "printout/batch_card_render.h"
 
 #include "printing/card_pdf_error.h"
-#include "printing/card_print_job.h"
+#include "printout/card_print_job.h"
 
 #include <QtConcurrent>
 

@@ -1,4 +1,4 @@
-#include "printing/card_pdf_file.h"
+#include "printout/card_pdf_file.h"
 
 #include "core/utils/logging.h"
 #include "printing/card_pdf_error.h"

@@ -1,11 +1,11 @@
-#include "printing/card_print_job.h"
+#include "printout/card_print_job.h"
 
 #include "core/utils/logging.h"
 #include "printing/barcode_check.h"
 #include "printing/card_layout.h"
 #include "printing/card_pdf_error.h"
-#include "printing/card_pdf_pages.h"
-#include "printing/card_printer.h"
+#include "printout/card_pdf_pages.h"
+#include "printout/card_printer.h"
 
 #include <QCoroFuture>
 #include <QPdfDocument>
