@@ -1,5 +1,5 @@
 // The floor for the program's start-up and memory at its login screen: a bare Qt Quick Controls
-// window in the Material style with a list of 50 rows, nothing else. bench/startup_vs_bare.sh
+// window in the Material style with a list of 50 rows, nothing else. bench/startup_vs_bare.py
 // starts it and the program side by side and reads when each draws its first frame and how much
 // memory it holds then.
 #include <QGuiApplication>
