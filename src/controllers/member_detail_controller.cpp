@@ -46,7 +46,8 @@ MemberDetailController::MemberDetailController(ApiClient &api, CardController &c
     updateCardsState();
 }
 
-// The add-card dialog closes with its part: its reader stops and its port is closed.
+// An add-card dialog still open is closed by its part as it goes: the reader stops and its port
+// is closed.
 MemberDetailController::~MemberDetailController() = default;
 
 QList<MemberInfoRow> MemberDetailController::infoRows() const
