@@ -1,3 +1,6 @@
+// Over 450 lines because it is mostly data: the demo club the server stand-in starts with (the
+// name lists, five hand-written members, the demo admins) and the few rules that make the other
+// members from a fixed seed. Kept in one file so that what the stand-in serves reads in one place.
 #include "demo_data.h"
 
 #include "database.h"

@@ -96,16 +96,31 @@ void addCard(ServerContext &ctx, const httplib::Request &req, httplib::Response 
     sendJson(res, 201, cardById(ctx.db, cardId, false));
 }
 
-void deleteCard(ServerContext &ctx, const httplib::Request &req, httplib::Response &res)
+// Runs `statement` on the card the path names, for an admin with `permission`: its values are
+// `valuesBeforeId`, then the card's id. A card that is not there answers 404. Gives the card's
+// id; the caller holds the database's lock.
+std::int64_t changeCardOfPath(ServerContext &ctx, const httplib::Request &req, const QString &permission,
+                              const char *statement, std::initializer_list<SqlValue> valuesBeforeId = {})
 {
-    auto lock = ctx.db.lock();
-    requirePermission(requireAdmin(ctx, req), QStringLiteral("cards_delete"));
+    requirePermission(requireAdmin(ctx, req), permission);
     const std::int64_t cardId = pathId(req, 1, kCardNotFound);
     Transaction transaction(ctx.db);
-    Query(ctx.db, "DELETE FROM cards WHERE id = ?", {cardId}).run();
+    Query query(ctx.db, statement);
+    int index = 1;
+    for (const SqlValue &value : valuesBeforeId)
+        query.bind(index++, value);
+    query.bind(index, cardId).run();
     if (ctx.db.changes() == 0)
         throw HttpError(404, kCardNotFound);
     transaction.commit();
+    return cardId;
+}
+
+void deleteCard(ServerContext &ctx, const httplib::Request &req, httplib::Response &res)
+{
+    auto lock = ctx.db.lock();
+    const std::int64_t cardId =
+        changeCardOfPath(ctx, req, QStringLiteral("cards_delete"), "DELETE FROM cards WHERE id = ?");
     sendJson(res, 200, QJsonObject{{QStringLiteral("detail"), QStringLiteral("تم حذف الكرت")},
                                    {QStringLiteral("id"), qint64(cardId)}});
 }
@@ -115,13 +130,8 @@ void setCardStatus(ServerContext &ctx, const httplib::Request &req, httplib::Res
                    const QString &status)
 {
     auto lock = ctx.db.lock();
-    requirePermission(requireAdmin(ctx, req), permission);
-    const std::int64_t cardId = pathId(req, 1, kCardNotFound);
-    Transaction transaction(ctx.db);
-    Query(ctx.db, "UPDATE cards SET status = ? WHERE id = ?", {status, cardId}).run();
-    if (ctx.db.changes() == 0)
-        throw HttpError(404, kCardNotFound);
-    transaction.commit();
+    const std::int64_t cardId =
+        changeCardOfPath(ctx, req, permission, "UPDATE cards SET status = ? WHERE id = ?", {status});
     sendJson(res, 200, cardById(ctx.db, cardId, true));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controllers/batch_card_list_model.h"
+#include "controllers/batch_card_preparation.h"
 #include "framework/controller.h"
 #include "printout/card_printer.h"
 
@@ -11,7 +12,6 @@
 #include <QCoroQmlTask>
 #include <QCoroTask>
 
-#include <chrono>
 #include <functional>
 
 class ApiClient;
@@ -23,6 +23,8 @@ class PrintSettingsController;
 // The batch screen: every member of the print list prepared as one card each (print data, the
 // card to print, the photo, the card drawn and its barcode read back), a few members at a time,
 // then printed as one job or saved as one PDF. Nothing goes to a printer until the admin asks.
+// The preparing is BatchCardPreparation's; the rows, the choices, the print and the saving are
+// kept here.
 class BatchPrintController : public Controller
 {
     Q_OBJECT
@@ -55,13 +57,8 @@ public:
     using JobSender =
         std::function<QCoro::Task<void>(QByteArray pdf, QString jobName, QSizeF pageSizePt, CardReadBack readBack)>;
 
-    // Members whose print data or photo is being fetched at once: enough to keep a server busy
-    // over a slow link, few enough not to crowd out the admin's own requests.
-    static constexpr int kMaxFetches = 4;
-    // The resolution a card is read back at while preparing, that of the common card printers;
-    // the print reads every card back again at the chosen printer's own.
-    static constexpr int kPrepareReadBackDpi = 300;
-    static constexpr std::chrono::milliseconds kPhotoReceiveTimeout{30000};
+    static constexpr int kMaxFetches = BatchCardPreparation::kMaxFetches;
+    static constexpr int kPrepareReadBackDpi = BatchCardPreparation::kPrepareReadBackDpi;
 
     // How the print and the saving went is told in `toasts`; printed members leave `printList`.
     BatchPrintController(const QList<MemberModel> &members, ApiClient &api, ToastCenter &toasts,
@@ -80,16 +77,16 @@ public:
     [[nodiscard]] QString progressText() const;
     [[nodiscard]] bool isBusy() const { return m_busy; }
 
-    [[nodiscard]] bool showBarcode() const { return m_showBarcode; }
-    [[nodiscard]] bool showDefaultGroup() const { return m_showDefaultGroup; }
-    [[nodiscard]] bool showCategoryGroup() const { return m_showCategoryGroup; }
-    [[nodiscard]] bool showMembershipGroup() const { return m_showMembershipGroup; }
-    [[nodiscard]] bool showPower() const { return m_showPower; }
-    void setShowBarcode(bool on) { setChoice(m_showBarcode, on); }
-    void setShowDefaultGroup(bool on) { setChoice(m_showDefaultGroup, on); }
-    void setShowCategoryGroup(bool on) { setChoice(m_showCategoryGroup, on); }
-    void setShowMembershipGroup(bool on) { setChoice(m_showMembershipGroup, on); }
-    void setShowPower(bool on) { setChoice(m_showPower, on); }
+    [[nodiscard]] bool showBarcode() const { return m_choices.showBarcode; }
+    [[nodiscard]] bool showDefaultGroup() const { return m_choices.showDefaultGroup; }
+    [[nodiscard]] bool showCategoryGroup() const { return m_choices.showCategoryGroup; }
+    [[nodiscard]] bool showMembershipGroup() const { return m_choices.showMembershipGroup; }
+    [[nodiscard]] bool showPower() const { return m_choices.showPower; }
+    void setShowBarcode(bool on) { setChoice(m_choices.showBarcode, on); }
+    void setShowDefaultGroup(bool on) { setChoice(m_choices.showDefaultGroup, on); }
+    void setShowCategoryGroup(bool on) { setChoice(m_choices.showCategoryGroup, on); }
+    void setShowMembershipGroup(bool on) { setChoice(m_choices.showMembershipGroup, on); }
+    void setShowPower(bool on) { setChoice(m_choices.showPower, on); }
 
     // Members not yet started are skipped ("أُلغي التجهيز"); those under way finish.
     Q_INVOKABLE void cancel();
@@ -125,31 +122,18 @@ Q_SIGNALS:
     void prepared();
 
 private:
-    void startWaiting();
-    QCoro::Task<void> prepare(qint64 memberId, int round);
-    QCoro::Task<void> render(qint64 memberId, int round);
-    [[nodiscard]] bool isCurrent(qint64 memberId, int round);
-    // Throws CardPdfError when the card fonts are missing.
-    [[nodiscard]] CardPdfJob jobFor(const BatchCard &card) const;
-    void skip(qint64 memberId, const QString &reason);
     void setChoice(bool &choice, bool on);
-    void redrawAll();
     void setBusy(bool busy);
     void announceProgress();
 
     BatchCardListModel m_cards;
-    ApiClient &m_api;
     ToastCenter &m_toasts;
     PrintSettingsController &m_settings;
     PrintListController *m_printList = nullptr;
     JobSender m_jobSender;
-    int m_fetching = 0;
-    bool m_closed = false;
+    BatchCardChoices m_choices;
+    // After the rows and the choices, which it reads.
+    BatchCardPreparation m_preparation;
     bool m_busy = false;
     bool m_wasPreparing = false;
-    bool m_showBarcode = false;
-    bool m_showDefaultGroup = true;
-    bool m_showCategoryGroup = true;
-    bool m_showMembershipGroup = true;
-    bool m_showPower = true;
 };

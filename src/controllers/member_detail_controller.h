@@ -1,10 +1,13 @@
 #pragma once
 
 #include "controllers/add_card_controller.h"
+#include "controllers/member_add_card_dialog.h"
+#include "controllers/member_photo.h"
+#include "controllers/member_print_preview_opener.h"
+#include "controllers/shown_member.h"
 #include "data/models/card_print_preview_request.h"
 #include "data/models/data_quality_issue.h"
 #include "data/models/member_model.h"
-#include "framework/service_registry.h"
 
 #include <QColor>
 #include <QImage>
@@ -73,6 +76,10 @@ public:
 // everything; another member replaces it, and answers still on their way for the one before are
 // dropped (his full record, his photo address, his print preview), except for the toasts of his
 // card actions and photo upload, which the admin should still see.
+//
+// The record, his info rows and the card actions are kept here; the photo (MemberPhoto), the
+// add-card dialog (MemberAddCardDialog) and the print control (MemberPrintPreviewOpener) are
+// parts of their own that this controller shows to the screen under its own names.
 class MemberDetailController : public QObject
 {
     Q_OBJECT
@@ -133,12 +140,12 @@ public:
     [[nodiscard]] QList<DataQualityIssue> warnings() const;
     [[nodiscard]] int warningCount() const { return int(warnings().size()); }
     [[nodiscard]] QString warningTitle() const;
-    [[nodiscard]] QUrl photoUrl() const { return m_photoUrl; }
-    [[nodiscard]] QImage photo() const { return m_photo; }
-    [[nodiscard]] QVariant photoValue() const { return QVariant::fromValue(m_photo); }
-    [[nodiscard]] PhotoState photoState() const { return m_photoState; }
-    [[nodiscard]] bool isUploadingPhoto() const { return m_isUploadingPhoto; }
-    [[nodiscard]] bool isFetchingPrintData() const { return m_isFetchingPrintData; }
+    [[nodiscard]] QUrl photoUrl() const { return m_photo.url(); }
+    [[nodiscard]] QImage photo() const { return m_photo.picture().value_or(QImage()); }
+    [[nodiscard]] QVariant photoValue() const { return QVariant::fromValue(photo()); }
+    [[nodiscard]] PhotoState photoState() const;
+    [[nodiscard]] bool isUploadingPhoto() const { return m_photo.isUploading(); }
+    [[nodiscard]] bool isFetchingPrintData() const { return m_printPreview.isFetching(); }
     [[nodiscard]] CardController *cards() const { return m_cards; }
     [[nodiscard]] CardsState cardsState() const;
     [[nodiscard]] bool isInitialLoading() const;
@@ -161,7 +168,7 @@ public:
 
     // Where the add-card dialog's controllers are made (the home route gives it); without it the
     // dialog does not open.
-    void setAddCardDialogServices(const AddCardDialogServices &services) { m_addCardDialog.emplace(services); }
+    void setAddCardDialogServices(const AddCardDialogServices &services) { m_addCardDialog.setServices(services); }
     // What the add-card dialog works with, made as it opens for the shown member: its controller
     // with the add action, and the card reader's controller unless one is registered. Both belong
     // to the dialog and go when closeAddCardDialog() is called, which stops the reader and closes
@@ -173,8 +180,8 @@ public:
     Q_INVOKABLE void closeAddCardDialogOf(AddCardController *controller);
 
     // How the print preview is opened once its data is there (the home route pushes the page).
-    using PreviewOpener = std::function<void(const CardPrintPreviewRequest &)>;
-    void setPreviewOpener(PreviewOpener opener) { m_openPreview = std::move(opener); }
+    using PreviewOpener = MemberPrintPreviewOpener::Opener;
+    void setPreviewOpener(PreviewOpener opener) { m_printPreview.setOpener(std::move(opener)); }
     // Fetches the print data and opens the print preview for the card as the list shows it; a red
     // toast when the data cannot be loaded. Nothing happens when the member was replaced meanwhile.
     QCoro::Task<void> openPrintPreview(QString cardNumber, std::optional<QString> createDate);
@@ -202,37 +209,21 @@ Q_SIGNALS:
     void photoReplaced(qint64 memberId);
 
 private:
-    QCoro::Task<void> openPrintPreviewOfCard(qint64 cardId);
     QCoro::Task<void> loadFullDetail(quint64 generation, MemberModel shown);
-    QCoro::Task<void> loadPhotoUrl(quint64 generation, qint64 memberId);
-    QCoro::Task<void> refreshPhoto(quint64 generation, qint64 memberId);
-    // Loads the thumbnail at `url`, the photo frame's picture; only the newest address counts.
-    QCoro::Task<void> loadPhoto(QUrl url, qint64 memberId);
-    void setPhoto(QImage photo, PhotoState state);
     void setMember(std::optional<MemberModel> member);
-    void setPhotoUrl(const QUrl &url);
-    void setIsUploadingPhoto(bool value);
-    void setIsFetchingPrintData(bool value);
     void updateCardsState();
-    [[nodiscard]] bool isShown(quint64 generation) const { return generation == m_generation; }
 
     ApiClient &m_api;
     QPointer<CardController> m_cards;
     ToastCenter &m_toasts;
-    PreviewOpener m_openPreview;
-    std::optional<AddCardDialogServices> m_addCardDialog;
 
     std::optional<MemberModel> m_member;
-    QUrl m_photoUrl;
-    QImage m_photo;
-    PhotoState m_photoState = PhotoState::PhotoLoading;
-    bool m_isUploadingPhoto = false;
-    bool m_isFetchingPrintData = false;
+    // Counts the members opened; work started for an earlier one sees that it was replaced.
+    ShownMember m_shown;
+    // After m_shown, which they read, so that they go before it.
+    MemberPhoto m_photo;
+    MemberPrintPreviewOpener m_printPreview;
+    MemberAddCardDialog m_addCardDialog;
     CardsState m_cardsState = CardsState::Empty;
     bool m_isInitialLoading = false;
-    // Counts the members opened; work started for an earlier one sees that it was replaced.
-    quint64 m_generation = 0;
-    // What the open add-card dialog registered; null while none is open.
-    ServiceRegistry::Scope *m_addCardScope = nullptr;
-    QPointer<AddCardController> m_addCardController;
 };

@@ -2,6 +2,7 @@
 
 #include "core/utils/logging.h"
 #include "printing/card_pdf_error.h"
+#include "printout/dialog_over_window.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -10,8 +11,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QWindow>
-
-#include <QCoroSignal>
 
 QString safePdfFileName(const QString &name)
 {
@@ -62,16 +61,7 @@ QCoro::Task<std::optional<QString>> askPdfSavePath(QString proposedName, QWindow
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
     dialog->setLayoutDirection(Qt::RightToLeft);
     dialog->selectFile(safePdfFileName(proposedName));
-    // The program's window is a QML window, so the dialog cannot be its child widget: it is tied
-    // to it as a transient window and blocks it (and only it) while open.
-    const QPointer<QWindow> parentWindow = owner;
-    dialog->setWindowModality(parentWindow ? Qt::WindowModal : Qt::ApplicationModal);
-    if (parentWindow) {
-        dialog->winId(); // makes the dialog's own window, which can then be tied to the owner
-        dialog->windowHandle()->setTransientParent(parentWindow);
-    }
-    dialog->show();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await showOverWindow(dialog.data(), owner);
     std::optional<QString> path;
     if (dialog) {
         const QStringList files = dialog->selectedFiles();

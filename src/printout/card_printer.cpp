@@ -3,6 +3,7 @@
 #include "core/utils/logging.h"
 #include "printing/card_pdf_error.h"
 #include "printout/card_pdf_pages.h"
+#include "printout/dialog_over_window.h"
 
 #include <QPainter>
 #include <QPdfDocument>
@@ -13,7 +14,6 @@
 #include <QPointer>
 #include <QWindow>
 
-#include <QCoroSignal>
 
 #include <algorithm>
 #include <cmath>
@@ -145,22 +145,13 @@ QCoro::Task<void> printCardWithDialog(QByteArray pdf, QString jobName, QSizeF pa
     // Asked before the dialog opens so it starts from the card's format, not the printer's own.
     printer.setPageLayout(cardPageLayout(pageSizePt));
 
-    // The program's window is a QML window, not a widget, so the dialog cannot be its child
-    // widget; it is tied to it as a transient window instead, and blocks it (and only it) while
-    // open: no logout and no second print behind the dialog's back. Without a window to tie it
-    // to, it blocks the whole program.
-    const QPointer<QWindow> owner = window;
+    // Blocks the program's window while open: no logout and no second print behind the dialog's
+    // back.
     QPointer<QPrintDialog> dialog = new QPrintDialog(&printer);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setWindowTitle(title.isEmpty() ? QStringLiteral("طباعة البطاقة") : title);
     dialog->setLayoutDirection(Qt::RightToLeft);
-    dialog->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
-    if (owner) {
-        dialog->winId(); // makes the dialog's own window, which can then be tied to the owner
-        dialog->windowHandle()->setTransientParent(owner);
-    }
-    dialog->show();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await showOverWindow(dialog.data(), window);
     if (dialog)
         dialog->deleteLater();
     if (result != QDialog::Accepted) {

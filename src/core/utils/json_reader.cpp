@@ -21,6 +21,17 @@ QJsonValue JsonReader::present(const QString &key) const
     return value.isUndefined() ? QJsonValue(QJsonValue::Null) : value;
 }
 
+std::optional<QJsonValue> JsonReader::presentOfKind(const QString &key, bool (QJsonValue::*isKind)() const,
+                                                    const QString &kind) const
+{
+    const QJsonValue value = present(key);
+    if (value.isNull())
+        return std::nullopt;
+    if (!(value.*isKind)())
+        fail(key, kind);
+    return value;
+}
+
 bool JsonReader::has(const QString &key) const
 {
     return !present(key).isNull();
@@ -56,42 +67,26 @@ std::optional<qint64> JsonReader::optionalInteger(const QString &key) const
 
 std::optional<double> JsonReader::optionalReal(const QString &key) const
 {
-    const QJsonValue value = present(key);
-    if (value.isNull())
-        return std::nullopt;
-    if (!value.isDouble())
-        fail(key, QStringLiteral("عدد"));
-    return value.toDouble();
+    const std::optional<QJsonValue> value = presentOfKind(key, &QJsonValue::isDouble, QStringLiteral("عدد"));
+    return value ? std::optional<double>(value->toDouble()) : std::nullopt;
 }
 
 std::optional<bool> JsonReader::optionalBoolean(const QString &key) const
 {
-    const QJsonValue value = present(key);
-    if (value.isNull())
-        return std::nullopt;
-    if (!value.isBool())
-        fail(key, QStringLiteral("قيمة منطقية"));
-    return value.toBool();
+    const std::optional<QJsonValue> value = presentOfKind(key, &QJsonValue::isBool, QStringLiteral("قيمة منطقية"));
+    return value ? std::optional<bool>(value->toBool()) : std::nullopt;
 }
 
 std::optional<QString> JsonReader::optionalText(const QString &key) const
 {
-    const QJsonValue value = present(key);
-    if (value.isNull())
-        return std::nullopt;
-    if (!value.isString())
-        fail(key, QStringLiteral("نص"));
-    return value.toString();
+    const std::optional<QJsonValue> value = presentOfKind(key, &QJsonValue::isString, QStringLiteral("نص"));
+    return value ? std::optional<QString>(value->toString()) : std::nullopt;
 }
 
 std::optional<QJsonObject> JsonReader::optionalObject(const QString &key) const
 {
-    const QJsonValue value = present(key);
-    if (value.isNull())
-        return std::nullopt;
-    if (!value.isObject())
-        fail(key, QStringLiteral("كائن"));
-    return value.toObject();
+    const std::optional<QJsonValue> value = presentOfKind(key, &QJsonValue::isObject, QStringLiteral("كائن"));
+    return value ? std::optional<QJsonObject>(value->toObject()) : std::nullopt;
 }
 
 qint64 JsonReader::integer(const QString &key, qint64 fallback) const
@@ -121,10 +116,6 @@ QJsonObject JsonReader::object(const QString &key) const
 
 QJsonArray JsonReader::array(const QString &key) const
 {
-    const QJsonValue value = present(key);
-    if (value.isNull())
-        return {};
-    if (!value.isArray())
-        fail(key, QStringLiteral("قائمة"));
-    return value.toArray();
+    const std::optional<QJsonValue> value = presentOfKind(key, &QJsonValue::isArray, QStringLiteral("قائمة"));
+    return value ? value->toArray() : QJsonArray();
 }

@@ -43,6 +43,10 @@ public:
 
 private:
     [[nodiscard]] QJsonValue present(const QString &key) const;
+    // The value under `key`, or nothing when it is null or missing; a value that `isKind` refuses
+    // fails the parse, naming the `kind` that was expected.
+    [[nodiscard]] std::optional<QJsonValue> presentOfKind(const QString &key, bool (QJsonValue::*isKind)() const,
+                                                          const QString &kind) const;
 
     QJsonObject m_object;
     QString m_recordName;
