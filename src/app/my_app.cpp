@@ -12,6 +12,7 @@
 #include "framework/keyboard_activation.h"
 #include "framework/member_thumbnail_provider.h"
 #include "framework/password_field_accessibility.h"
+#include "framework/picture_provider.h"
 #include "framework/service_registry.h"
 #include "framework/toast_center.h"
 
@@ -107,6 +108,7 @@ bool MyApp::start()
     m_engine.addImageProvider(QString::fromLatin1(MemberThumbnailProvider::kProviderId),
                               new MemberThumbnailProvider(ApiClient::instance()));
     m_engine.addImageProvider(QString::fromLatin1(IconProvider::kProviderId), new IconProvider);
+    m_engine.addImageProvider(QString::fromLatin1(PictureProvider::kProviderId), new PictureProvider);
     m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tessel/qml/Main.qml")));
     if (m_engine.rootObjects().isEmpty()) {
         qCCritical(lcApp) << "the main window could not be loaded";

@@ -4,6 +4,10 @@
 #include "support/app_harness.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QQuickWindow>
+#include <QSet>
 #include <QQuickItem>
 #include <QTest>
 
@@ -16,6 +20,14 @@ private:
 
     QString text(const QString &objectName) { return m_app.item(objectName)->property("text").toString(); }
     bool shown(const QString &objectName) { return m_app.item(objectName) != nullptr; }
+    static int distinctColours(const QImage &image)
+    {
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                colours.insert(image.pixel(x, y));
+        return int(colours.size());
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -27,6 +39,34 @@ private Q_SLOTS:
     {
         m_app.server().reset();
         QVERIFY(m_app.openWindow());
+    }
+
+    // First, before anything in this process has read a picture: the login screen's only
+    // picture is its logo, read as the PNG it is. An image read left to find its format loads
+    // every image plugin library and theirs (TIFF, WebP, MNG, a PDF renderer).
+    void logoIsDrawnWithoutLoadingImagePlugins()
+    {
+        QQuickItem *logo = m_app.waitForItem(QStringLiteral("logo"));
+        QVERIFY(logo);
+        QTRY_COMPARE(logo->property("status").toInt(), 1 /* Image.Ready */);
+        QCOMPARE(logo->property("paintedWidth").toReal(), 120.0);
+
+        QImage shown;
+        const QRectF area = logo->mapRectToScene(logo->boundingRect());
+        QTRY_VERIFY_WITH_TIMEOUT((shown = m_app.window()->grabWindow().copy(area.toRect()),
+                                  distinctColours(shown) > 8), 10000);
+
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QStringList plugins;
+        for (const QByteArray &line : maps.readAll().split('\n')) {
+            const QString path = QString::fromLocal8Bit(line.mid(line.indexOf('/')));
+            // The icons are drawings, read by the SVG plugin alone.
+            if (path.contains(QStringLiteral("/imageformats/")) && !path.endsWith(QStringLiteral("libqsvg.so"))
+                && !plugins.contains(path))
+                plugins.append(path);
+        }
+        QVERIFY2(plugins.isEmpty(), qPrintable(plugins.join(QStringLiteral(", "))));
     }
 
     void opensWithFocusInTheUserNameField()

@@ -39,7 +39,9 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 120
                 Layout.preferredHeight: 120
-                source: "qrc:/qt/qml/Tessel/assets/icons/logo-xx.png"
+                source: "image://picture/logo-xx"
+                sourceSize.width: 120
+                sourceSize.height: 120
                 fillMode: Image.PreserveAspectFit
                 smooth: true
                 Accessible.role: Accessible.Graphic
