@@ -69,6 +69,15 @@ void MyApp::configureApplication(QGuiApplication &application)
     else
         qCWarning(lcApp) << "Qt's Arabic texts are not installed; its own dialogs stay in English";
 
+    // Qt Quick gathers small pictures (icons, the logo, the members' thumbnails) into one texture
+    // sized to the window's next powers of two: 2048 x 1024, 8 MiB, from the first icon on, held
+    // in main memory where the driver draws in software. The program's small pictures fit a
+    // 512 x 512 one (1 MiB); a picture that does not fit gets a texture of its own. Set before
+    // the first window; a value in the environment wins.
+    for (const char *side : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT"})
+        if (!qEnvironmentVariableIsSet(side))
+            qputenv(side, "512");
+
     QQuickStyle::setStyle(QStringLiteral("Material"));
     // Light always, whatever the desktop prefers; compact controls.
     qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Light");
