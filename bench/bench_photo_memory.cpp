@@ -4,6 +4,7 @@
 // given each as the member's photo. Prints the peak resident memory (VmHWM, MiB) of each step
 // and the time it took; run by hand: build/bench/bench_photo_memory.
 #include "controllers/pick_image.h"
+#include "support/image_bytes.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -63,21 +64,6 @@ int makePhoto(const QString &path)
     return writer.write(photo) ? 0 : 1;
 }
 
-QByteArray bombPng()
-{
-    const auto chunk = [](const QByteArray &type, const QByteArray &data) {
-        QByteArray out;
-        const quint32 length = quint32(data.size());
-        out.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
-        return out + type + data + QByteArray(4, '\0');
-    };
-    QByteArray ihdr;
-    for (const quint32 side : {12000u, 12000u})
-        ihdr.append(char(side >> 24)).append(char(side >> 16)).append(char(side >> 8)).append(char(side));
-    ihdr.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", QByteArray(64, 'x')) + chunk("IEND", {});
-}
-
 // tesseladmin-card with `photo`: its exit status and its peak resident memory.
 void runCardTool(const char *step, const QTemporaryDir &dir, const QString &photo)
 {
@@ -123,7 +109,7 @@ int main(int argc, char **argv)
     {
         QFile file(bomb);
         file.open(QIODevice::WriteOnly);
-        file.write(bombPng());
+        file.write(pngDeclaring(12000, 12000, QByteArray(64, 'x')));
     }
     std::printf("phone photo: %lld bytes; bomb: %lld bytes\n", QFileInfo(phone).size(), QFileInfo(bomb).size());
 

@@ -159,9 +159,8 @@ private slots:
                                      << QByteArray(11 * 1024 * 1024, 'x') << 413;
         for (const char *name : {"cut-in-half.jpg", "header-only.jpg", "claims-30000px.jpg", "cut-in-half.png",
                                  "claims-30000px.png"}) {
-            QFile fixture(QStringLiteral(TESSEL_FIXTURES_DIR "/photos/") + QLatin1String(name));
-            QVERIFY(fixture.open(QIODevice::ReadOnly));
-            QTest::addRow("%s", name) << "admin" << "/users/6/photo" << QByteArray("photo") << fixture.readAll() << 422;
+            QTest::addRow("%s", name) << "admin" << "/users/6/photo" << QByteArray("photo")
+                                      << photoFixture(QLatin1String(name)) << 422;
         }
     }
 

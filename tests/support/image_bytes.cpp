@@ -1,6 +1,7 @@
 #include "support/image_bytes.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageWriter>
 #include <QtEndian>
 
@@ -41,4 +42,12 @@ QByteArray pngDeclaring(quint32 width, quint32 height, const QByteArray &pixelDa
     ihdr[9] = 2; // truecolour
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", pixelData)
         + pngChunk("IEND", {});
+}
+
+QByteArray photoFixture(const QString &name)
+{
+    QFile file(QStringLiteral(TESSEL_FIXTURES_DIR "/photos/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return file.readAll();
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QString>
 
 // Pictures as the bytes of an image file, for tests that hand the program a photo.
 
@@ -16,3 +17,7 @@ QByteArray pngChunk(const QByteArray &type, const QByteArray &data);
 // chunk holds `pixelData`: a file that claims any size at all for a few bytes, as a decompression
 // bomb does, and that a reader going on past the header finds damaged.
 QByteArray pngDeclaring(quint32 width, quint32 height, const QByteArray &pixelData);
+
+// The bytes of the damaged or oversized photo `name` kept under the tests' fixtures (photos/);
+// a fixture that is missing stops the test program, since every case built on it would be void.
+QByteArray photoFixture(const QString &name);

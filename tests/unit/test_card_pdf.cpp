@@ -98,14 +98,6 @@ CardPrintData sampleData(const QByteArray &photo)
 
 constexpr double kPt = 72.0 / 2.54;
 
-QByteArray fixture(const QString &name)
-{
-    QFile file(QStringLiteral(TESSEL_FIXTURES_DIR "/photos/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
-}
-
 } // namespace
 
 class TestCardPdf : public QObject
@@ -481,11 +473,11 @@ private Q_SLOTS:
         QTest::newRow("photo is text") << QByteArray("this is not an image") << "123456" << "صورة";
         QTest::newRow("photo is a cut JPEG header") << QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) << "123456" << "صورة";
         QTest::newRow("no photo") << QByteArray() << "123456" << "صورة";
-        QTest::newRow("JPEG cut in half") << fixture("cut-in-half.jpg") << "123456" << "غير مكتملة";
-        QTest::newRow("JPEG header without image data") << fixture("header-only.jpg") << "123456" << "غير مكتملة";
-        QTest::newRow("tiny JPEG claiming 30000 x 30000") << fixture("claims-30000px.jpg") << "123456" << "12000";
-        QTest::newRow("PNG cut in half") << fixture("cut-in-half.png") << "123456" << "غير مكتملة";
-        QTest::newRow("PNG claiming 30000 x 30000") << fixture("claims-30000px.png") << "123456" << "12000";
+        QTest::newRow("JPEG cut in half") << photoFixture("cut-in-half.jpg") << "123456" << "غير مكتملة";
+        QTest::newRow("JPEG header without image data") << photoFixture("header-only.jpg") << "123456" << "غير مكتملة";
+        QTest::newRow("tiny JPEG claiming 30000 x 30000") << photoFixture("claims-30000px.jpg") << "123456" << "12000";
+        QTest::newRow("PNG cut in half") << photoFixture("cut-in-half.png") << "123456" << "غير مكتملة";
+        QTest::newRow("PNG claiming 30000 x 30000") << photoFixture("claims-30000px.png") << "123456" << "12000";
         QTest::newRow("arabic digits") << QByteArray("good") << QStringLiteral("١٢٣٤٥٦") << "Code 128";
         QTest::newRow("accented letter") << QByteArray("good") << QStringLiteral("12Ä34") << "Code 128";
         // Card numbers are digits; anything else is a number masked for display or damaged on its

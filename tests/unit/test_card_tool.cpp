@@ -287,20 +287,8 @@ private Q_SLOTS:
         if (!layout.isEmpty())
             arguments << "--layout" << file("desk.json", layout.toUtf8());
         if (photoKind == "bomb") {
-            // IHDR declaring 12000 x 12000 (144 megapixels, 576 MB decoded), a few bytes of data.
-            const auto chunk = [](const QByteArray &type, const QByteArray &data) {
-                QByteArray out;
-                const quint32 length = quint32(data.size());
-                out.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
-                return out + type + data + QByteArray(4, '\0');
-            };
-            QByteArray ihdr;
-            for (const quint32 side : {12000u, 12000u})
-                ihdr.append(char(side >> 24)).append(char(side >> 16)).append(char(side >> 8)).append(char(side));
-            ihdr.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
-            arguments << "--photo"
-                      << file("bomb.png", QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr)
-                                              + chunk("IDAT", QByteArray(64, 'x')) + chunk("IEND", {}));
+            // A header declaring 12000 x 12000 (144 megapixels, 576 MB decoded), a few bytes of data.
+            arguments << "--photo" << file("bomb.png", pngDeclaring(12000, 12000, QByteArray(64, 'x')));
         } else {
             arguments << "--photo" << photo();
         }
