@@ -17,10 +17,10 @@
 #include "printing/card_renderer.h"
 #include "support/devserver_process.h"
 #include "support/memory_store.h"
+#include "support/resident_memory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -42,14 +42,7 @@ double median(std::vector<double> values)
 
 double residentMiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
+    return double(residentBytes()) / (1024 * 1024);
 }
 
 QList<MemberModel> members(ApiClient &api)

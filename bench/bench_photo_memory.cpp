@@ -5,6 +5,7 @@
 // and the time it took; run by hand: build/bench/bench_photo_memory.
 #include "controllers/pick_image.h"
 #include "support/image_bytes.h"
+#include "support/resident_memory.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -24,29 +25,14 @@
 
 namespace {
 
-double statusMiB(const char *field)
+double mebibytes(qint64 bytes)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return -1;
-}
-
-// Starts a new peak from the current resident size.
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
+    return double(bytes) / (1024 * 1024);
 }
 
 void report(const char *step, double ms)
 {
-    std::printf("%-58s peak %6.0f MiB   now %6.0f MiB   %7.0f ms\n", step, statusMiB("VmHWM:"), statusMiB("VmRSS:"), ms);
+    std::printf("%-58s peak %6.0f MiB   now %6.0f MiB   %7.0f ms\n", step, mebibytes(peakResidentBytes()), mebibytes(residentBytes()), ms);
     std::fflush(stdout);
 }
 
@@ -113,23 +99,23 @@ int main(int argc, char **argv)
     }
     std::printf("phone photo: %lld bytes; bomb: %lld bytes\n", QFileInfo(phone).size(), QFileInfo(bomb).size());
 
-    resetPeak();
+    resetPeakResident();
     report("start (offscreen application)", 0);
     PickImage picker;
     QElapsedTimer timer;
 
-    resetPeak();
+    resetPeakResident();
     timer.start();
     const bool bombTaken = QCoro::waitFor(picker.load(QUrl::fromLocalFile(bomb)));
     report(bombTaken ? "bomb PNG 12000 x 12000: TAKEN" : "bomb PNG 12000 x 12000 refused by the picker", timer.elapsed());
 
-    resetPeak();
+    resetPeakResident();
     timer.restart();
     if (!QCoro::waitFor(picker.load(QUrl::fromLocalFile(phone))))
         return 1;
     report("phone photo 4000 x 3000 picked (decoded once, preview made)", timer.elapsed());
 
-    resetPeak();
+    resetPeakResident();
     timer.restart();
     QSignalSpy cropped(&picker, &PickImage::cropped);
     picker.approve();
