@@ -142,21 +142,11 @@ private:
 
     QImage render(const QString &pdfPath, int dpi)
     {
-        const QString prefix = pdfPath + QStringLiteral("-r%1").arg(dpi);
-        const ToolRun result = runTool("pdftoppm", {"-r", QString::number(dpi), "-png", "-singlefile", pdfPath, prefix});
-        if (result.exitCode != 0)
-            return {};
-        return QImage(prefix + ".png").convertToFormat(QImage::Format_RGB32);
+        return renderedPdfPage(pdfPath, dpi, pdfPath + QStringLiteral("-r%1").arg(dpi));
     }
 
     // The barcode text zbarimg reads from a 600 dpi rendering; "" when it finds none.
-    QString scan(const QString &pdfPath)
-    {
-        const QString png = pdfPath + "-scan";
-        runTool("pdftoppm", {"-r", "600", "-png", "-singlefile", pdfPath, png});
-        const ToolRun result = runTool("zbarimg", {"-q", png + ".png"});
-        return QString::fromUtf8(result.out).trimmed();
-    }
+    QString scan(const QString &pdfPath) { return scannedPdfBarcode(pdfPath, pdfPath + "-scan"); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -538,10 +528,7 @@ private Q_SLOTS:
                                  (settings.photoTopCm + 0.5) * 100 / 2.54);
         for (int page = 1; page <= 3; ++page) {
             const QString prefix = path + QStringLiteral("-p%1").arg(page);
-            runTool("pdftoppm", {"-f", QString::number(page), "-l", QString::number(page), "-r", "600", "-png",
-                             "-singlefile", path, prefix});
-            QCOMPARE(QString::fromUtf8(runTool("zbarimg", {"-q", prefix + ".png"}).out).trimmed(),
-                     QStringLiteral("CODE-128:") + cards.at(page - 1).first);
+            QCOMPARE(scannedPdfBarcode(path, prefix, page), QStringLiteral("CODE-128:") + cards.at(page - 1).first);
             const QImage image = QImage(prefix + ".png").scaledToWidth(int(std::lround(settings.widthCm * 100 / 2.54)));
             if (page != 2) {
                 const QImage photo = QImage::fromData(cards.at(page - 1).second);

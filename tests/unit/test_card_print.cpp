@@ -63,12 +63,6 @@ class TestCardPrint : public QObject
         return renderCard(controller, number, data, true);
     }
 
-    static QImage render(const QString &pdf, double dpi, const QString &prefix)
-    {
-        runTool("pdftoppm", {"-r", QString::number(dpi, 'f', 3), "-png", "-singlefile", pdf, prefix});
-        return QImage(prefix + ".png").convertToFormat(QImage::Format_RGB32);
-    }
-
     // The smallest rectangle holding every pixel darker than light grey.
     static QRect inkBox(const QImage &image)
     {
@@ -146,9 +140,7 @@ private Q_SLOTS:
         // Qt's own PDF printer keeps whole points; the card printer gets the exact size.
         QVERIFY2(info.contains(QRegularExpression("Page size:\\s+243(\\.\\d+)? x 153(\\.\\d+)? pts")), qPrintable(info));
         QVERIFY2(info.contains("Title:           Zafir_card.pdf"), qPrintable(info));
-        runTool("pdftoppm", {"-r", "600", "-png", "-singlefile", out, dir.filePath("printed")});
-        QCOMPARE(QString::fromUtf8(runTool("zbarimg", {"-q", dir.filePath("printed.png")}).out).trimmed(),
-                 QStringLiteral("CODE-128:20240017"));
+        QCOMPARE(scannedPdfBarcode(out, dir.filePath("printed")), QStringLiteral("CODE-128:20240017"));
     }
 
     void printsAtActualSizeFromTheTopLeft_data()
@@ -220,11 +212,11 @@ private Q_SLOTS:
         // Where the ink lands, against the card itself rendered at the same size: the same box,
         // moved to the printable area's corner.
         const int renderDpi = 100;
-        const QImage paper = render(out, renderDpi, dir.filePath("printed"));
+        const QImage paper = renderedPdfPage(out, renderDpi, dir.filePath("printed"));
         paper.save(QStringLiteral(TESSEL_ARTIFACTS_DIR "/card-print-%1.png")
                        .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]+"), "-")));
         const QRect printed = inkBox(paper);
-        const QRect expected = inkBox(render(cardPath, renderDpi * scale, dir.filePath("card")))
+        const QRect expected = inkBox(renderedPdfPage(cardPath, renderDpi * scale, dir.filePath("card")))
                                    .translated(QPoint(int(std::lround(marginMm / 25.4 * renderDpi)),
                                                       int(std::lround(marginMm / 25.4 * renderDpi))));
         QVERIFY2(std::abs(printed.left() - expected.left()) <= 2 && std::abs(printed.top() - expected.top()) <= 2
@@ -235,9 +227,7 @@ private Q_SLOTS:
                                 .arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height())));
 
         // And the barcode on the paper still reads.
-        render(out, 600, dir.filePath("scan"));
-        QCOMPARE(QString::fromUtf8(runTool("zbarimg", {"-q", dir.filePath("scan.png")}).out).trimmed(),
-                 QStringLiteral("CODE-128:20240017"));
+        QCOMPARE(scannedPdfBarcode(out, dir.filePath("scan")), QStringLiteral("CODE-128:20240017"));
     }
 
     void dialogBlocksTheWindowItWasOpenedFrom()

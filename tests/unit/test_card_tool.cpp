@@ -168,9 +168,7 @@ private Q_SLOTS:
         QCOMPARE(actual, expectedText);
         QVERIFY(run("pdfinfo", {out}).out.contains("Page size:      " + pageSize + " pts")
                 || run("pdfinfo", {out}).out.contains(pageSize));
-        const QString png = out + "-scan";
-        run("pdftoppm", {"-r", "600", "-png", "-singlefile", out, png});
-        QCOMPARE(run("zbarimg", {"-q", png + ".png"}).out.trimmed(), expectedScan);
+        QCOMPARE(scannedPdfBarcode(out, out + "-scan"), expectedScan);
     }
 
     void badInputWritesNothing_data()
@@ -336,14 +334,13 @@ private Q_SLOTS:
         QCOMPARE(info.count(QRegularExpression("^Page +\\d+ size: +" + QRegularExpression::escape(pageSize) + " pts$",
                                                QRegularExpression::MultilineOption)),
                  3);
-        run("pdftoppm", {"-r", "600", "-png", out, out + "-page"});
         const QStringList numbers{"4100000011", "4100000012", "4100000013"};
         for (int page = 1; page <= 3; ++page) {
             QString text = run("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), out, "-"}).out.simplified();
             text.remove(QRegularExpression("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}]"));
             QCOMPARE(text, pageTexts.at(page - 1));
-            const QString png = QStringLiteral("%1-page-%2.png").arg(out).arg(page);
-            QCOMPARE(run("zbarimg", {"-q", png}).out.trimmed(), "CODE-128:" + numbers.at(page - 1));
+            QCOMPARE(scannedPdfBarcode(out, QStringLiteral("%1-page-%2").arg(out).arg(page), page),
+                     "CODE-128:" + numbers.at(page - 1));
         }
     }
 
