@@ -28,6 +28,8 @@
 
 #include <QCoroTask>
 
+#include <utility>
+
 namespace {
 
 struct Word
@@ -138,6 +140,17 @@ private:
             list.append({m.captured(5), QRectF(QPointF(x0, y0), QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
         }
         return list;
+    }
+
+    // The sample card drawn with the settings as they stand: its PDF, or else the message it was
+    // refused with.
+    std::pair<QByteArray, QString> sampleCardOrFailure(bool barcode)
+    {
+        try {
+            return {generate("123456", sampleData(m_photo), barcode), QString()};
+        } catch (const CardPdfError &error) {
+            return {QByteArray(), error.message()};
+        }
     }
 
     QImage render(const QString &pdfPath, int dpi)
@@ -584,13 +597,7 @@ private Q_SLOTS:
         QFETCH(QString, range);
         m_controller->updateSettings({{field, field == QLatin1String("dpi") ? QVariant(int(value)) : QVariant(value)}});
         const auto restore = qScopeGuard([this] { m_controller->resetToDefaults(); });
-        QString failure;
-        QByteArray pdf;
-        try {
-            pdf = generate("123456", sampleData(m_photo), barcode);
-        } catch (const CardPdfError &error) {
-            failure = error.message();
-        }
+        const auto [pdf, failure] = sampleCardOrFailure(barcode);
         if (needle.isEmpty()) {
             QVERIFY2(failure.isEmpty(), qPrintable(failure));
             QVERIFY(QString::fromUtf8(runTool("pdfinfo", {save(pdf)}).out).contains(QRegularExpression("Pages:\\s+1\\n")));
@@ -635,13 +642,7 @@ private Q_SLOTS:
         QFETCH(QString, element);
         m_controller->updateSettings(changes);
         const auto restore = qScopeGuard([this] { m_controller->resetToDefaults(); });
-        QString failure;
-        QByteArray pdf;
-        try {
-            pdf = generate("123456", sampleData(m_photo), true);
-        } catch (const CardPdfError &error) {
-            failure = error.message();
-        }
+        const auto [pdf, failure] = sampleCardOrFailure(true);
         if (element.isEmpty()) {
             QVERIFY2(failure.isEmpty(), qPrintable(failure));
             QVERIFY(pdf.startsWith("%PDF"));
@@ -658,13 +659,7 @@ private Q_SLOTS:
         // (the sanitizer run checks that).
         m_controller->updateSettings({{"nameTopCm", 1e307}});
         const auto restore = qScopeGuard([this] { m_controller->resetToDefaults(); });
-        QString failure;
-        QByteArray pdf;
-        try {
-            pdf = generate("123456", sampleData(m_photo), true);
-        } catch (const CardPdfError &error) {
-            failure = error.message();
-        }
+        const auto [pdf, failure] = sampleCardOrFailure(true);
         QVERIFY(pdf.isEmpty());
         QVERIFY2(!failure.isEmpty() && failure.at(0).script() == QChar::Script_Arabic, qPrintable(failure));
     }

@@ -114,24 +114,14 @@ private Q_SLOTS:
     void printedCardScans()
     {
         QTemporaryDir dir;
-        SettingsStore::useFile(dir.filePath("settings.ini"));
-        PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
-        controller.onInit();
-
-        QImage photo(100, 120, QImage::Format_RGB32);
-        photo.fill(Qt::darkCyan);
-        const QByteArray jpeg = encoded(photo, "JPEG");
-        CardPrintData data;
-        data.fName = QStringLiteral("Zafir");
-        data.photoBytes = jpeg;
-        const QByteArray pdf = renderCard(controller, "20240017", data, true);
+        const QByteArray pdf = card(dir, "20240017");
         QVERIFY(!pdf.isEmpty());
 
         const QString out = dir.filePath("printed.pdf");
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(out);
-        printer.setDocName(cardJobName(data.fName));
+        printer.setDocName(cardJobName(QStringLiteral("Zafir")));
         printer.setFullPage(true);
         printer.setPageLayout(cardPageLayout(QSizeF(8.585 * 72 / 2.54, 5.398 * 72 / 2.54)));
         renderPdfToPrinter(pdf, printer);
