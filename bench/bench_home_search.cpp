@@ -17,6 +17,7 @@
 #include "framework/toast_center.h"
 #include "support/devserver_process.h"
 #include "support/memory_store.h"
+#include "support/quick_items.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -156,10 +157,7 @@ int main(int argc, char *argv[])
     // Every photo of the rows made so far has finished, either way.
     const auto thumbnailsSettled = [&] {
         const auto photos = screen->findChildren<QQuickItem *>(QStringLiteral("avatarPhoto"));
-        return !photos.isEmpty() && std::all_of(photos.begin(), photos.end(), [](QQuickItem *photo) {
-            const int status = photo->property("status").toInt();
-            return status == 1 /* Ready */ || status == 3 /* Error */;
-        });
+        return !photos.isEmpty() && std::all_of(photos.begin(), photos.end(), imageSettled);
     };
 
     int rows = 0;
