@@ -18,6 +18,7 @@
 #include "support/devserver_process.h"
 #include "support/memory_store.h"
 #include "support/resident_memory.h"
+#include "support/stand_in_client.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -72,9 +73,7 @@ int main(int argc, char *argv[])
     auto store = std::make_shared<MemoryStore>();
     store->values.insert(QStringLiteral("access_token"), server.loginTokens(QStringLiteral("printer"), QStringLiteral("printer123")).first);
     ApiClient api(store);
-    ServerConfig config;
-    config.apiBaseUrl = server.baseUrl();
-    QCoro::waitFor(api.init(config));
+    connectClient(api, server.baseUrl());
     PrintSettingsController settings(SettingsStore::instance(), ToastCenter::instance());
     settings.onInit();
     const QList<MemberModel> list = members(api);

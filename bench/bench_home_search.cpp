@@ -18,6 +18,7 @@
 #include "support/devserver_process.h"
 #include "support/memory_store.h"
 #include "support/quick_items.h"
+#include "support/stand_in_client.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -89,10 +90,7 @@ int main(int argc, char *argv[])
     auto store = std::make_shared<MemoryStore>();
     store->values.insert(QStringLiteral("access_token"), server.loginTokens().first);
     ApiClient api(store);
-    ServerConfig config;
-    config.apiBaseUrl = server.baseUrl();
-    config.caCertificateFile = server.caCertificateFile();
-    QCoro::waitFor(api.init(config));
+    connectClient(api, server.baseUrl(), server.caCertificateFile());
 
     // The process-wide controller the screen reaches as a singleton.
     ServiceRegistry::instance().put(std::make_unique<AuthController>(api, ToastCenter::instance(), nullptr));
