@@ -148,9 +148,7 @@ private slots:
         QTest::addColumn<QByteArray>("field");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("status");
-        QImage image(20, 20, QImage::Format_RGB32);
-        image.fill(Qt::blue);
-        const QByteArray png = encoded(image, "PNG");
+        const QByteArray png = plainPicture({20, 20}, Qt::blue, "PNG");
         QTest::newRow("printer may not") << "printer" << "/users/6/photo" << QByteArray("photo") << png << 403;
         QTest::newRow("unknown member") << "admin" << "/users/999999/photo" << QByteArray("photo") << png << 404;
         QTest::newRow("wrong part name") << "admin" << "/users/6/photo" << QByteArray("file") << png << 422;

@@ -16,6 +16,13 @@ QByteArray encoded(const QImage &image, const char *format, bool progressive)
     return bytes;
 }
 
+QByteArray plainPicture(QSize size, const QColor &colour, const char *format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return encoded(image, format);
+}
+
 QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
 {
     const QByteArray typeAndData = type + data;

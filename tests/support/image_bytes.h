@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 // Pictures as the bytes of an image file, for tests that hand the program a photo.
@@ -9,6 +11,10 @@
 // `image` as a file of `format` ("JPEG", "png", ...) with the writer's defaults; a progressive
 // JPEG when `progressive`.
 QByteArray encoded(const QImage &image, const char *format, bool progressive = false);
+
+// A picture of one colour, `size` pixels, as a file of `format` with the writer's defaults: a
+// member photo where only its being a photo counts.
+QByteArray plainPicture(QSize size, const QColor &colour, const char *format);
 
 // One PNG chunk: length, type, data and its CRC-32.
 QByteArray pngChunk(const QByteArray &type, const QByteArray &data);

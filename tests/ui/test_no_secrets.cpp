@@ -57,9 +57,7 @@ const QList<QPair<QByteArray, QString>> kFolders = {
 
 QByteArray jpegBytes()
 {
-    QImage image(240, 240, QImage::Format_RGB32);
-    image.fill(QColor(30, 120, 200));
-    return encoded(image, "JPEG");
+    return plainPicture({240, 240}, QColor(30, 120, 200), "JPEG");
 }
 
 } // namespace

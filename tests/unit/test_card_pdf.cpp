@@ -513,11 +513,7 @@ private Q_SLOTS:
     // even though only one card's decoded photo is kept at a time, and one bad card refuses all.
     void severalCardsMakeOnePagePerCard()
     {
-        const auto pngOf = [](QRgb colour) {
-            QImage image(120, 160, QImage::Format_RGB32);
-            image.fill(colour);
-            return encoded(image, "PNG");
-        };
+        const auto pngOf = [](QRgb colour) { return plainPicture({120, 160}, QColor(colour), "PNG"); };
         const PrintSettings settings;
         const auto fontAt = [](const QString &asset) { return CardFont::load(resolveAssetPath(asset)); };
         const std::shared_ptr<const CardFont> bold = fontAt(PrintSettings::boldFontPath());

@@ -53,13 +53,10 @@ class TestCardPrint : public QObject
         SettingsStore::useFile(dir.filePath("settings.ini"));
         PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
         controller.onInit();
-        QImage photo(100, 120, QImage::Format_RGB32);
-        photo.fill(Qt::darkCyan);
-        const QByteArray jpeg = encoded(photo, "JPEG");
         CardPrintData data;
         data.fName = QStringLiteral("Zafir");
         data.renewalDate = QStringLiteral("2026-05-31");
-        data.photoBytes = jpeg;
+        data.photoBytes = plainPicture({100, 120}, Qt::darkCyan, "JPEG");
         return renderCard(controller, number, data, true);
     }
 

@@ -74,9 +74,7 @@ private:
 
     QString photo()
     {
-        QImage image(120, 160, QImage::Format_RGB32);
-        image.fill(QColor(40, 90, 160));
-        return file("photo.jpg", encoded(image, "JPEG"));
+        return file("photo.jpg", plainPicture({120, 160}, QColor(40, 90, 160), "JPEG"));
     }
 
     // A photo of its own colour, so that no two cards of a batch share one.
