@@ -8,6 +8,7 @@
 #include "printing/barcode_check.h"
 #include "printout/card_print_job.h"
 #include "support/card_render.h"
+#include "support/image_bytes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,18 +29,12 @@ QByteArray cardPdf()
         SettingsStore::useFile(dir.filePath(QStringLiteral("settings.ini")));
         static PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
         controller.onInit();
-        QImage photo(600, 800, QImage::Format_RGB32);
-        photo.fill(QColor(200, 170, 120));
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        photo.save(&buffer, "JPEG");
         CardPrintData data;
         data.fName = QStringLiteral("Zafir");
         data.renewalDate = QStringLiteral("2026-05-31");
         data.power = 5;
         data.defaultGroupEn = QStringLiteral("Main");
-        data.photoBytes = jpeg;
+        data.photoBytes = plainPicture({600, 800}, QColor(200, 170, 120), "JPEG");
         return renderCard(controller, QStringLiteral("6221234567890"), data, true);
     }();
     return pdf;

@@ -17,10 +17,11 @@
 #include "printing/card_renderer.h"
 #include "support/devserver_process.h"
 #include "support/memory_store.h"
+#include "support/resident_memory.h"
+#include "support/stand_in_client.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -42,14 +43,7 @@ double median(std::vector<double> values)
 
 double residentMiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
+    return double(residentBytes()) / (1024 * 1024);
 }
 
 QList<MemberModel> members(ApiClient &api)
@@ -79,9 +73,7 @@ int main(int argc, char *argv[])
     auto store = std::make_shared<MemoryStore>();
     store->values.insert(QStringLiteral("access_token"), server.loginTokens(QStringLiteral("printer"), QStringLiteral("printer123")).first);
     ApiClient api(store);
-    ServerConfig config;
-    config.apiBaseUrl = server.baseUrl();
-    QCoro::waitFor(api.init(config));
+    connectClient(api, server.baseUrl());
     PrintSettingsController settings(SettingsStore::instance(), ToastCenter::instance());
     settings.onInit();
     const QList<MemberModel> list = members(api);

@@ -17,6 +17,8 @@
 #include "framework/toast_center.h"
 #include "support/devserver_process.h"
 #include "support/memory_store.h"
+#include "support/quick_items.h"
+#include "support/stand_in_client.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -88,10 +90,7 @@ int main(int argc, char *argv[])
     auto store = std::make_shared<MemoryStore>();
     store->values.insert(QStringLiteral("access_token"), server.loginTokens().first);
     ApiClient api(store);
-    ServerConfig config;
-    config.apiBaseUrl = server.baseUrl();
-    config.caCertificateFile = server.caCertificateFile();
-    QCoro::waitFor(api.init(config));
+    connectClient(api, server.baseUrl(), server.caCertificateFile());
 
     // The process-wide controller the screen reaches as a singleton.
     ServiceRegistry::instance().put(std::make_unique<AuthController>(api, ToastCenter::instance(), nullptr));
@@ -156,10 +155,7 @@ int main(int argc, char *argv[])
     // Every photo of the rows made so far has finished, either way.
     const auto thumbnailsSettled = [&] {
         const auto photos = screen->findChildren<QQuickItem *>(QStringLiteral("avatarPhoto"));
-        return !photos.isEmpty() && std::all_of(photos.begin(), photos.end(), [](QQuickItem *photo) {
-            const int status = photo->property("status").toInt();
-            return status == 1 /* Ready */ || status == 3 /* Error */;
-        });
+        return !photos.isEmpty() && std::all_of(photos.begin(), photos.end(), imageSettled);
     };
 
     int rows = 0;

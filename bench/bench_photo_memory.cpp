@@ -4,6 +4,8 @@
 // given each as the member's photo. Prints the peak resident memory (VmHWM, MiB) of each step
 // and the time it took; run by hand: build/bench/bench_photo_memory.
 #include "controllers/pick_image.h"
+#include "support/image_bytes.h"
+#include "support/resident_memory.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -23,29 +25,14 @@
 
 namespace {
 
-double statusMiB(const char *field)
+double mebibytes(qint64 bytes)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return -1;
-}
-
-// Starts a new peak from the current resident size.
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
+    return double(bytes) / (1024 * 1024);
 }
 
 void report(const char *step, double ms)
 {
-    std::printf("%-58s peak %6.0f MiB   now %6.0f MiB   %7.0f ms\n", step, statusMiB("VmHWM:"), statusMiB("VmRSS:"), ms);
+    std::printf("%-58s peak %6.0f MiB   now %6.0f MiB   %7.0f ms\n", step, mebibytes(peakResidentBytes()), mebibytes(residentBytes()), ms);
     std::fflush(stdout);
 }
 
@@ -61,21 +48,6 @@ int makePhoto(const QString &path)
     QImageWriter writer(path, "jpeg");
     writer.setQuality(90);
     return writer.write(photo) ? 0 : 1;
-}
-
-QByteArray bombPng()
-{
-    const auto chunk = [](const QByteArray &type, const QByteArray &data) {
-        QByteArray out;
-        const quint32 length = quint32(data.size());
-        out.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
-        return out + type + data + QByteArray(4, '\0');
-    };
-    QByteArray ihdr;
-    for (const quint32 side : {12000u, 12000u})
-        ihdr.append(char(side >> 24)).append(char(side >> 16)).append(char(side >> 8)).append(char(side));
-    ihdr.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", QByteArray(64, 'x')) + chunk("IEND", {});
 }
 
 // tesseladmin-card with `photo`: its exit status and its peak resident memory.
@@ -123,27 +95,27 @@ int main(int argc, char **argv)
     {
         QFile file(bomb);
         file.open(QIODevice::WriteOnly);
-        file.write(bombPng());
+        file.write(pngDeclaring(12000, 12000, QByteArray(64, 'x')));
     }
     std::printf("phone photo: %lld bytes; bomb: %lld bytes\n", QFileInfo(phone).size(), QFileInfo(bomb).size());
 
-    resetPeak();
+    resetPeakResident();
     report("start (offscreen application)", 0);
     PickImage picker;
     QElapsedTimer timer;
 
-    resetPeak();
+    resetPeakResident();
     timer.start();
     const bool bombTaken = QCoro::waitFor(picker.load(QUrl::fromLocalFile(bomb)));
     report(bombTaken ? "bomb PNG 12000 x 12000: TAKEN" : "bomb PNG 12000 x 12000 refused by the picker", timer.elapsed());
 
-    resetPeak();
+    resetPeakResident();
     timer.restart();
     if (!QCoro::waitFor(picker.load(QUrl::fromLocalFile(phone))))
         return 1;
     report("phone photo 4000 x 3000 picked (decoded once, preview made)", timer.elapsed());
 
-    resetPeak();
+    resetPeakResident();
     timer.restart();
     QSignalSpy cropped(&picker, &PickImage::cropped);
     picker.approve();

@@ -1,10 +1,7 @@
 // The logged-in admin's record (GET /admin/auth/me) from arbitrary bytes: a ParseError or a record
 // that survives the round trip through JSON; and a permission is granted exactly to a super
 // admin or when the map holds the JSON value true, never for "true", 1 or {}.
-#include "core/network/http_client.h"
-#include "core/utils/json_reader.h"
 #include "support/fuzz_check.h"
-#include "support/record_json.h"
 #include "support/round_trip.h"
 
 namespace {
@@ -26,15 +23,6 @@ void checkPermissions(const AdminModel &admin)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QJsonValue body = HttpClient::decodeBody(fuzzBytes(data, size));
-    checkRecordRoundTrip(
-        body,
-        [](const QJsonValue &value) {
-            AdminModel admin = AdminModel::fromJson(JsonReader::requireObject(value, QStringLiteral("AdminModel")));
-            checkPermissions(admin);
-            return admin;
-        },
-        [](const AdminModel &admin) { return QJsonValue(RecordJson::write(admin)); },
-        [](const AdminModel &a, const AdminModel &b) { return a == b; });
+    checkObjectRecordRoundTrip<AdminModel>(data, size, QStringLiteral("AdminModel"), checkPermissions);
     return 0;
 }

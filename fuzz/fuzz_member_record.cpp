@@ -1,10 +1,7 @@
 // A member's full record (GET /users/<id>, and each element of a search answer) from arbitrary
 // bytes: a ParseError or a record that survives the round trip through JSON; and whatever the
 // record, its derived values (full name, primary phone, data-quality chips) can be computed.
-#include "core/network/http_client.h"
-#include "core/utils/json_reader.h"
 #include "support/fuzz_check.h"
-#include "support/record_json.h"
 #include "support/round_trip.h"
 
 #include <QDateTime>
@@ -30,15 +27,6 @@ void checkDerived(const MemberModel &member)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QJsonValue body = HttpClient::decodeBody(fuzzBytes(data, size));
-    checkRecordRoundTrip(
-        body,
-        [](const QJsonValue &value) {
-            MemberModel member = MemberModel::fromJson(JsonReader::requireObject(value, QStringLiteral("member")));
-            checkDerived(member);
-            return member;
-        },
-        [](const MemberModel &member) { return QJsonValue(RecordJson::write(member)); },
-        [](const MemberModel &a, const MemberModel &b) { return a == b; });
+    checkObjectRecordRoundTrip<MemberModel>(data, size, QStringLiteral("member"), checkDerived);
     return 0;
 }

@@ -1,10 +1,7 @@
 // A member's card print data (GET /cards/print/<id>) from arbitrary bytes: a ParseError or a
 // record that survives the round trip through JSON; and the card texts made from it (membership
 // number in both languages, renewal line) follow their rules for any record.
-#include "core/network/http_client.h"
-#include "core/utils/json_reader.h"
 #include "support/fuzz_check.h"
-#include "support/record_json.h"
 #include "support/round_trip.h"
 
 #include <QRegularExpression>
@@ -35,16 +32,6 @@ void checkTexts(const CardPrintDataModel &model)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QJsonValue body = HttpClient::decodeBody(fuzzBytes(data, size));
-    checkRecordRoundTrip(
-        body,
-        [](const QJsonValue &value) {
-            CardPrintDataModel model =
-                CardPrintDataModel::fromJson(JsonReader::requireObject(value, QStringLiteral("print_data")));
-            checkTexts(model);
-            return model;
-        },
-        [](const CardPrintDataModel &model) { return QJsonValue(RecordJson::write(model)); },
-        [](const CardPrintDataModel &a, const CardPrintDataModel &b) { return RecordJson::same(a, b); });
+    checkObjectRecordRoundTrip<CardPrintDataModel>(data, size, QStringLiteral("print_data"), checkTexts);
     return 0;
 }

@@ -24,5 +24,11 @@ namespace RecordJson {
 
 // CardPrintDataModel has no operator==; the same comparison field by field.
 [[nodiscard]] bool same(const CardPrintDataModel &a, const CardPrintDataModel &b);
+// The other records compare with their own operator==.
+template<typename Record>
+[[nodiscard]] bool same(const Record &a, const Record &b)
+{
+    return a == b;
+}
 
 } // namespace RecordJson

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "core/network/error_handler.h"
+#include "core/network/http_client.h"
+#include "core/utils/json_reader.h"
 #include "core/utils/parse_error.h"
 #include "support/fuzz_check.h"
+#include "support/record_json.h"
 
 #include <QJsonValue>
+#include <QString>
 
 #include <exception>
 #include <optional>
@@ -45,4 +49,22 @@ void checkRecordRoundTrip(const QJsonValue &body, Parse parse, Write write, Same
                                           .arg(describe(written), describe(write(*again))));
     FUZZ_CHECK(write(*again) == written,
                QStringLiteral("the record writes different JSON the second time: %1").arg(describe(written)));
+}
+
+// The round trip of a record the server sends as one JSON object: the answer body decoded from
+// the fuzzer's bytes, required to be an object (named `what` in the parse failure), read with
+// Record::fromJson and handed to `check` for the target's own properties, then written back
+// with RecordJson::write and compared with RecordJson::same.
+template<typename Record, typename Check>
+void checkObjectRecordRoundTrip(const uint8_t *data, size_t size, const QString &what, Check check)
+{
+    checkRecordRoundTrip(
+        HttpClient::decodeBody(fuzzBytes(data, size)),
+        [&](const QJsonValue &value) {
+            Record record = Record::fromJson(JsonReader::requireObject(value, what));
+            check(record);
+            return record;
+        },
+        [](const Record &record) { return QJsonValue(RecordJson::write(record)); },
+        [](const Record &a, const Record &b) { return RecordJson::same(a, b); });
 }

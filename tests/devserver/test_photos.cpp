@@ -148,9 +148,7 @@ private slots:
         QTest::addColumn<QByteArray>("field");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("status");
-        QImage image(20, 20, QImage::Format_RGB32);
-        image.fill(Qt::blue);
-        const QByteArray png = encoded(image, "PNG");
+        const QByteArray png = plainPicture({20, 20}, Qt::blue, "PNG");
         QTest::newRow("printer may not") << "printer" << "/users/6/photo" << QByteArray("photo") << png << 403;
         QTest::newRow("unknown member") << "admin" << "/users/999999/photo" << QByteArray("photo") << png << 404;
         QTest::newRow("wrong part name") << "admin" << "/users/6/photo" << QByteArray("file") << png << 422;
@@ -159,9 +157,8 @@ private slots:
                                      << QByteArray(11 * 1024 * 1024, 'x') << 413;
         for (const char *name : {"cut-in-half.jpg", "header-only.jpg", "claims-30000px.jpg", "cut-in-half.png",
                                  "claims-30000px.png"}) {
-            QFile fixture(QStringLiteral(TESSEL_FIXTURES_DIR "/photos/") + QLatin1String(name));
-            QVERIFY(fixture.open(QIODevice::ReadOnly));
-            QTest::addRow("%s", name) << "admin" << "/users/6/photo" << QByteArray("photo") << fixture.readAll() << 422;
+            QTest::addRow("%s", name) << "admin" << "/users/6/photo" << QByteArray("photo")
+                                      << photoFixture(QLatin1String(name)) << 422;
         }
     }
 

@@ -31,6 +31,14 @@ class LayoutEditorRoad(unittest.TestCase):
     def wait_shown(self, app, box, text):
         app.wait_until(lambda: self.shown(app, box) == text, f"{box} showing {text}")
 
+    def open_exact_value(self, app, box):
+        """Opens the exact-value dialog of a value box and waits until its field has the keyboard:
+        the dialog and the field."""
+        app.click(app.tree().find(role="push button", name=box))
+        dialog = app.wait_for(role="dialog", name=box)
+        field = app.wait_for(role="text", name="القيمة (سم)", state="focused", within=dialog)
+        return dialog, field
+
     def test_layout_editor(self):
         app = AppSession(self, "layout-editor").start()
         app.login("admin", "admin123")
@@ -42,9 +50,7 @@ class LayoutEditorRoad(unittest.TestCase):
         app.screenshot("editor")
 
         # Exact value: the dialog holds the value as shown; 9 and Enter.
-        app.click(app.tree().find(role="push button", name=WIDTH_BOX))
-        dialog = app.wait_for(role="dialog", name=WIDTH_BOX)
-        field = app.wait_for(role="text", name="القيمة (سم)", state="focused", within=dialog)
+        dialog, field = self.open_exact_value(app, WIDTH_BOX)
         self.assertEqual(field.text, "8.59")
         self.assertIsNotNone(app.tree().find(name="المدى: 5.0 - 15.0", within=dialog))
         app.type("9")
@@ -55,9 +61,7 @@ class LayoutEditorRoad(unittest.TestCase):
         app.screenshot("exact-value")
 
         # A refused value keeps the dialog open with its message.
-        app.click(app.tree().find(role="push button", name=WIDTH_BOX))
-        dialog = app.wait_for(role="dialog", name=WIDTH_BOX)
-        app.wait_for(role="text", name="القيمة (سم)", state="focused", within=dialog)
+        dialog, _ = self.open_exact_value(app, WIDTH_BOX)
         app.type("15.01")
         app.key("Return")
         app.wait_for(name="القيمة خارج المدى المسموح", within=dialog)
@@ -88,9 +92,7 @@ class LayoutEditorRoad(unittest.TestCase):
         app.screenshot("undone")
 
         # Reset after a change: the defaults and the toast.
-        app.click(app.tree().find(role="push button", name=HEIGHT_BOX))
-        dialog = app.wait_for(role="dialog", name=HEIGHT_BOX)
-        app.wait_for(role="text", name="القيمة (سم)", state="focused", within=dialog)
+        self.open_exact_value(app, HEIGHT_BOX)
         app.type("7")
         app.key("Return")
         # Gone, not only closing: a dialog on its way out still takes the clicks meant for the page.

@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QPrintDialog>
 #include <QPrinterInfo>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,7 +31,6 @@
 
 namespace {
 
-constexpr double kPointsPerCm = 72.0 / 2.54;
 const QString kCard = QStringLiteral("4100123456");
 
 } // namespace
@@ -143,9 +141,7 @@ void TestPrintPreviewDialog::printsTheCardThroughTheDialog()
     QTRY_VERIFY_WITH_TIMEOUT(CupsSpool::spooledPdfs().size() > before.size() && CupsSpool::idle(), 120000);
     QCOMPARE(CupsSpool::jobCount(), jobsBefore + 1);
     QCOMPARE(toasts.count(), 0);
-    QStringList added = CupsSpool::spooledPdfs();
-    for (const QString &name : before)
-        added.removeAll(name);
+    const QStringList added = CupsSpool::spooledSince(before);
     QCOMPARE(added.size(), 1);
     const QString spooled = CupsSpool::spoolDir().filePath(added.first());
     QFile::remove(QStringLiteral(TESSEL_ARTIFACTS_DIR "/spooled-from-dialog-%1.pdf").arg(control));
@@ -156,26 +152,9 @@ void TestPrintPreviewDialog::printsTheCardThroughTheDialog()
     else
         QVERIFY2(added.first().startsWith(QStringLiteral("Document")), qPrintable(added.first()));
 
-    // The page is the card, not the queue's paper.
-    const CupsSpool::PdfBox box = CupsSpool::pdfBox(spooled);
-    const CupsSpool::Run &info = box.info;
-    QCOMPARE(info.exitCode, 0);
-    QVERIFY2(box.mediaPt, qPrintable(info.out));
-    QVERIFY2(std::abs(box.mediaPt->width() - 8.585 * kPointsPerCm) <= 0.5, qPrintable(info.out));
-    QVERIFY2(std::abs(box.mediaPt->height() - 5.398 * kPointsPerCm) <= 0.5, qPrintable(info.out));
-    QVERIFY2(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info.out));
-
-    // The barcode scans at 600 dpi, and the photo is in the document.
-    const QString png = m_dir.filePath(control);
-    QCOMPARE(CupsSpool::run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("600"), QStringLiteral("-png"),
-                                                         QStringLiteral("-singlefile"), spooled, png})
-                 .exitCode,
-             0);
-    QCOMPARE(CupsSpool::run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png + QStringLiteral(".png")}).out.trimmed(),
-             QStringLiteral("CODE-128:") + kCard);
-    const CupsSpool::Run images = CupsSpool::run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), spooled});
-    QCOMPARE(images.exitCode, 0);
-    QVERIFY2(!images.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2).isEmpty(), qPrintable(images.out));
+    // The page is the card, not the queue's paper; the barcode scans at 600 dpi, and the photo is
+    // in the document.
+    CupsSpool::checkSpooledCard(spooled, m_dir.filePath(control), QStringLiteral("CODE-128:") + kCard);
 }
 
 int main(int argc, char *argv[])

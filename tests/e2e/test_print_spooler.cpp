@@ -19,7 +19,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrinterInfo>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,14 +30,10 @@
 
 namespace {
 
-constexpr double kPointsPerCm = 72.0 / 2.54;
-
 using CupsSpool::queue;
-using CupsSpool::run;
 using CupsSpool::spoolDir;
 using CupsSpool::spooledPdfs;
 using CupsSpool::jobCount;
-using CupsSpool::Run;
 
 bool spoolerIdle()
 {
@@ -174,39 +169,20 @@ void TestPrintSpooler::cardReachesTheQueueAsTheCard()
 
     QTRY_VERIFY_WITH_TIMEOUT(spooledPdfs().size() > before.size() && spoolerIdle(), 120000);
     QCOMPARE(jobCount(), jobsBefore + 1);
-    QStringList added = spooledPdfs();
-    for (const QString &name : before)
-        added.removeAll(name);
+    const QStringList added = CupsSpool::spooledSince(before);
     QCOMPARE(added.size(), 1);
     const QString spooled = spoolDir().filePath(added.first());
     keepArtifact(spooled, QStringLiteral("spooled-card.pdf"));
 
-    // The page is the card.
-    const CupsSpool::PdfBox box = CupsSpool::pdfBox(spooled);
-    const Run &info = box.info;
-    QCOMPARE(info.exitCode, 0);
-    QVERIFY2(box.mediaPt, qPrintable(info.out));
-    QVERIFY2(std::abs(box.mediaPt->width() - 8.585 * kPointsPerCm) <= 0.5, qPrintable(info.out));
-    QVERIFY2(std::abs(box.mediaPt->height() - 5.398 * kPointsPerCm) <= 0.5, qPrintable(info.out));
-    QVERIFY2(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info.out));
-
-    // The barcode scans from a 600 dpi rendering of what was spooled.
+    // The page is the card, its barcode scans from a 600 dpi rendering of what was spooled, and
+    // the document holds the photo.
     const QString png = m_dir.filePath(QStringLiteral("spooled"));
-    QCOMPARE(run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("600"), QStringLiteral("-png"),
-                                              QStringLiteral("-singlefile"), spooled, png})
-                 .exitCode,
-             0);
+    CupsSpool::checkSpooledCard(spooled, png, QStringLiteral("CODE-128:4100123456"));
+    if (QTest::currentTestFailed())
+        return;
     keepArtifact(png + QStringLiteral(".png"), QStringLiteral("spooled-card-600dpi.png"));
-    QCOMPARE(run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png + QStringLiteral(".png")}).out.trimmed(),
-             QStringLiteral("CODE-128:4100123456"));
 
-    // The photo is there: the document holds a picture, and where the card has the photo the
-    // spooled page shows what the preview shows.
-    const Run images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), spooled});
-    QCOMPARE(images.exitCode, 0);
-    const QStringList imageRows = images.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
-    QVERIFY2(!imageRows.isEmpty(), qPrintable(images.out));
-
+    // Where the card has the photo the spooled page shows what the preview shows.
     const QImage printed(png + QStringLiteral(".png"));
     const QImage expected = onWhite(renderCardPage(shown, 600));
     QVERIFY(!printed.isNull());

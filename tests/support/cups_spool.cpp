@@ -2,9 +2,11 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -28,6 +30,37 @@ PdfBox pdfBox(const QString &pdf)
         box.mediaPt = QSizeF(media.captured(3).toDouble() - media.captured(1).toDouble(),
                              media.captured(4).toDouble() - media.captured(2).toDouble());
     return box;
+}
+
+QStringList spooledSince(const QStringList &before)
+{
+    QStringList added = spooledPdfs();
+    for (const QString &name : before)
+        added.removeAll(name);
+    return added;
+}
+
+void checkSpooledCard(const QString &spooled, const QString &pngPrefix, const QString &barcode)
+{
+    constexpr double kPointsPerCm = 72.0 / 2.54;
+    const PdfBox box = pdfBox(spooled);
+    const Run &info = box.info;
+    QCOMPARE(info.exitCode, 0);
+    QVERIFY2(box.mediaPt, qPrintable(info.out));
+    QVERIFY2(std::abs(box.mediaPt->width() - 8.585 * kPointsPerCm) <= 0.5, qPrintable(info.out));
+    QVERIFY2(std::abs(box.mediaPt->height() - 5.398 * kPointsPerCm) <= 0.5, qPrintable(info.out));
+    QVERIFY2(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info.out));
+
+    QCOMPARE(run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("600"), QStringLiteral("-png"),
+                                              QStringLiteral("-singlefile"), spooled, pngPrefix})
+                 .exitCode,
+             0);
+    QCOMPARE(run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), pngPrefix + QStringLiteral(".png")}).out.trimmed(),
+             barcode);
+
+    const Run images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), spooled});
+    QCOMPARE(images.exitCode, 0);
+    QVERIFY2(!images.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2).isEmpty(), qPrintable(images.out));
 }
 
 QString queue()

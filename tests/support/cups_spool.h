@@ -40,6 +40,15 @@ PdfBox pdfBox(const QString &pdf);
 // No job of the queue is still on its way.
 [[nodiscard]] bool idle();
 
+// The printed jobs' files that were not among `before`.
+[[nodiscard]] QStringList spooledSince(const QStringList &before);
+
+// Checks, with QtTest's checks, that the spooled PDF is one page of the card's own size
+// (8.585 x 5.398 cm, not the queue's paper), that its barcode scans as `barcode` from a 600 dpi
+// rendering, left as `<pngPrefix>.png`, and that the document holds a picture (the photo). The
+// caller stops when QTest::currentTestFailed() says one of them failed.
+void checkSpooledCard(const QString &spooled, const QString &pngPrefix, const QString &barcode);
+
 // For a test's main(): unless the spooler is already there, runs this program again under
 // scripts/with-cups.sh with the same arguments (does not return then).
 void reexecUnderSpooler(int argc, char *argv[]);

@@ -1,6 +1,7 @@
 #include "support/image_bytes.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageWriter>
 #include <QtEndian>
 
@@ -13,6 +14,13 @@ QByteArray encoded(const QImage &image, const char *format, bool progressive)
     writer.setProgressiveScanWrite(progressive);
     writer.write(image);
     return bytes;
+}
+
+QByteArray plainPicture(QSize size, const QColor &colour, const char *format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return encoded(image, format);
 }
 
 QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
@@ -41,4 +49,12 @@ QByteArray pngDeclaring(quint32 width, quint32 height, const QByteArray &pixelDa
     ihdr[9] = 2; // truecolour
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", pixelData)
         + pngChunk("IEND", {});
+}
+
+QByteArray photoFixture(const QString &name)
+{
+    QFile file(QStringLiteral(TESSEL_FIXTURES_DIR "/photos/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return file.readAll();
 }

@@ -15,6 +15,11 @@ QList<QQuickItem *> allNamed(QQuickItem *root, const QString &name)
     return found;
 }
 
+QQuickItem *firstNamed(QQuickItem *root, const QString &name)
+{
+    return allNamed(root, name).value(0);
+}
+
 QQuickItem *visibleNamed(QQuickItem *root, const QString &name)
 {
     if (!root)
@@ -55,9 +60,13 @@ QQuickItem *avatarPhoto(QQuickItem *row)
     return allNamed(row, QStringLiteral("avatarPhoto")).value(0);
 }
 
+bool imageSettled(const QQuickItem *image)
+{
+    const int status = image ? image->property("status").toInt() : -1;
+    return status == 1 /* Image.Ready */ || status == 3 /* Image.Error */;
+}
+
 bool avatarSettled(QQuickItem *row)
 {
-    const QQuickItem *photo = avatarPhoto(row);
-    const int status = photo ? photo->property("status").toInt() : -1;
-    return status == 1 /* Image.Ready */ || status == 3 /* Image.Error */;
+    return imageSettled(avatarPhoto(row));
 }

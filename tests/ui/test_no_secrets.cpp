@@ -20,6 +20,7 @@
 #include "support/app_harness.h"
 #include "support/image_bytes.h"
 #include "support/quick_items.h"
+#include "support/secret_forms.h"
 
 #include <QApplication>
 #include <QCoroSignal>
@@ -56,19 +57,7 @@ const QList<QPair<QByteArray, QString>> kFolders = {
 
 QByteArray jpegBytes()
 {
-    QImage image(240, 240, QImage::Format_RGB32);
-    image.fill(QColor(30, 120, 200));
-    return encoded(image, "JPEG");
-}
-
-// A secret as it could be written anywhere: as it is, and percent-encoded (an address, a form
-// body).
-QList<QByteArray> formsOf(const QString &secret)
-{
-    QList<QByteArray> forms{secret.toUtf8()};
-    if (const QByteArray encoded = QUrl::toPercentEncoding(secret); encoded != forms.first())
-        forms << encoded;
-    return forms;
+    return plainPicture({240, 240}, QColor(30, 120, 200), "JPEG");
 }
 
 } // namespace
@@ -165,13 +154,13 @@ void TestNoSecrets::wholeSessionLeavesNoSecret()
 
     QList<QPair<QString, QByteArray>> needles;
     for (const QString &token : std::as_const(access))
-        for (const QByteArray &form : formsOf(token))
-            needles.append({QStringLiteral("access token"), form});
+        for (const QString &form : secretForms(token))
+            needles.append({QStringLiteral("access token"), form.toUtf8()});
     for (const QString &token : std::as_const(refresh))
-        for (const QByteArray &form : formsOf(token))
-            needles.append({QStringLiteral("refresh token"), form});
-    for (const QByteArray &form : formsOf(password))
-        needles.append({QStringLiteral("password"), form});
+        for (const QString &form : secretForms(token))
+            needles.append({QStringLiteral("refresh token"), form.toUtf8()});
+    for (const QString &form : secretForms(password))
+        needles.append({QStringLiteral("password"), form.toUtf8()});
 
     // Every category was at debug: the log speaks of the requests, the refresh among them.
     QVERIFY2(log.contains("tessel.network") && log.contains("/admin/auth/refresh"), log.right(2000).constData());

@@ -44,20 +44,6 @@ double storedNumber(const QString &field)
     return storedLayout().value(field).toDouble(-1);
 }
 
-QQuickItem *findUnder(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    const auto children = root->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = findUnder(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 PrintSettingsController &controller()
 {
     return *ServiceRegistry::instance().find<PrintSettingsController>();
@@ -180,7 +166,7 @@ QQuickItem *TestPrintSettingsScreen::typeIntoExactValue(const QString &field, co
     QQuickItem *row = settingRow(field);
     if (!row)
         return nullptr;
-    m_app.click(findUnder(row, QStringLiteral("valueBox")));
+    m_app.click(firstNamed(row, QStringLiteral("valueBox")));
     QQuickItem *input = m_app.waitForItem(QStringLiteral("exactValueField"));
     if (!input || !QTest::qWaitFor([&] { return input->isVisible() && input->hasActiveFocus(); }))
         return nullptr;
@@ -251,9 +237,9 @@ void TestPrintSettingsScreen::opensFromTheHomeRailAndGoesBack()
     QCOMPARE(m_app.item(QStringLiteral("sectionSubtitle"))->property("text").toString(),
              QStringLiteral("حدد أبعاد الكرت المراد طباعته بالسنتيمتر"));
     // The defaults as the value boxes write them.
-    QCOMPARE(findUnder(settingRow(QStringLiteral("widthCm")), QStringLiteral("valueText"))->property("text").toString(),
+    QCOMPARE(firstNamed(settingRow(QStringLiteral("widthCm")), QStringLiteral("valueText"))->property("text").toString(),
              QStringLiteral("8.59"));
-    QCOMPARE(findUnder(settingRow(QStringLiteral("heightCm")), QStringLiteral("valueText"))->property("text").toString(),
+    QCOMPARE(firstNamed(settingRow(QStringLiteral("heightCm")), QStringLiteral("valueText"))->property("text").toString(),
              QStringLiteral("5.40"));
     // A new visit has nothing to undo.
     QVERIFY(!m_app.item(QStringLiteral("undoButton"))->isEnabled());
@@ -296,7 +282,7 @@ void TestPrintSettingsScreen::draggingStoresEveryStep()
         const double shown = slider->property("value").toDouble();
         const double stored = storedNumber(QStringLiteral("photoTopCm"));
         allStored = allStored && qFuzzyCompare(shown, stored)
-                    && findUnder(row, QStringLiteral("valueText"))->property("text").toString()
+                    && firstNamed(row, QStringLiteral("valueText"))->property("text").toString()
                            == QString::number(stored, 'f', 2);
         if (seen.isEmpty() || seen.constLast() != stored)
             seen.append(stored);
@@ -367,7 +353,7 @@ void TestPrintSettingsScreen::exactValueDialog()
 
     QVERIFY(openScreen());
     QVERIFY(chooseSection(section));
-    m_app.click(findUnder(settingRow(field), QStringLiteral("valueBox")));
+    m_app.click(firstNamed(settingRow(field), QStringLiteral("valueBox")));
     QQuickItem *input = m_app.waitForItem(QStringLiteral("exactValueField"));
     QVERIFY(input);
     QTRY_VERIFY(input->isVisible() && input->hasActiveFocus());
@@ -403,7 +389,7 @@ void TestPrintSettingsScreen::exactValueDialog()
         QTRY_VERIFY2(!input->isVisible(), qPrintable(dialogState()));
     }
     QCOMPARE(storedNumber(field), stored);
-    const QString boxText = findUnder(settingRow(field), QStringLiteral("valueText"))->property("text").toString();
+    const QString boxText = firstNamed(settingRow(field), QStringLiteral("valueText"))->property("text").toString();
     QCOMPARE(boxText, field == QStringLiteral("dpi") ? QString::number(int(stored)) : QString::number(stored, 'f', 2));
 }
 
@@ -422,7 +408,7 @@ void TestPrintSettingsScreen::exactValueDialogCancelChangesNothing()
     QVERIFY(!m_app.item(QStringLiteral("undoButton"))->isEnabled());
 
     // Opening the dialog on the default width and saving it unchanged stores what it showed.
-    m_app.click(findUnder(settingRow(QStringLiteral("widthCm")), QStringLiteral("valueBox")));
+    m_app.click(firstNamed(settingRow(QStringLiteral("widthCm")), QStringLiteral("valueBox")));
     QTRY_VERIFY(input->isVisible() && input->hasActiveFocus());
     QCOMPARE(input->property("text").toString(), QStringLiteral("8.59"));
     m_app.click(m_app.item(QStringLiteral("exactValueSave")));
@@ -441,7 +427,7 @@ void TestPrintSettingsScreen::typingReplacesTheShownValueAtOnce()
         {QStringLiteral("widthCm"), QStringLiteral("8.59")}, {QStringLiteral("heightCm"), QStringLiteral("5.40")}};
     QQuickItem *input = nullptr;
     for (const auto &[field, shown] : openings) {
-        m_app.click(findUnder(settingRow(field), QStringLiteral("valueBox")));
+        m_app.click(firstNamed(settingRow(field), QStringLiteral("valueBox")));
         input = m_app.waitForItem(QStringLiteral("exactValueField"));
         QVERIFY(input);
         QTRY_VERIFY(input->isVisible() && input->hasActiveFocus());
@@ -526,7 +512,7 @@ void TestPrintSettingsScreen::undoTakesBackADragAndADialogSave()
     m_app.click(undo);
     QTRY_COMPARE(storedNumber(QStringLiteral("nameFontSize")), before);
     QTRY_VERIFY(!undo->isEnabled());
-    QCOMPARE(findUnder(settingRow(QStringLiteral("nameFontSize")), QStringLiteral("valueText"))->property("text").toString(),
+    QCOMPARE(firstNamed(settingRow(QStringLiteral("nameFontSize")), QStringLiteral("valueText"))->property("text").toString(),
              QStringLiteral("14.00"));
 }
 
@@ -547,7 +533,7 @@ void TestPrintSettingsScreen::resetRestoresTheDefaultsWithAToast()
              QStringLiteral("تم إعادة الإعدادات الافتراضية"));
     // The section stays, showing the default.
     QCOMPARE(screen()->property("selectedSection").toInt(), 4);
-    QCOMPARE(findUnder(settingRow(QStringLiteral("renewalFontSize")), QStringLiteral("valueText"))->property("text").toString(),
+    QCOMPARE(firstNamed(settingRow(QStringLiteral("renewalFontSize")), QStringLiteral("valueText"))->property("text").toString(),
              QStringLiteral("11.00"));
     TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
     m_app.saveScreenshot(QStringLiteral("print_settings_reset"));
@@ -678,7 +664,7 @@ void TestPrintSettingsScreen::exportThenImportOnAFreshStore()
     QTRY_COMPARE(storedLayout(), exported);
     QCOMPARE(controller().previewLanguage(), QStringLiteral("ar"));
     QVERIFY(m_app.item(QStringLiteral("languageSegment_ar"))->property("checked").toBool());
-    QCOMPARE(findUnder(settingRow(QStringLiteral("widthCm")), QStringLiteral("valueText"))->property("text").toString(),
+    QCOMPARE(firstNamed(settingRow(QStringLiteral("widthCm")), QStringLiteral("valueText"))->property("text").toString(),
              QStringLiteral("9.25"));
     TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
     m_app.saveScreenshot(QStringLiteral("print_settings_imported"));
@@ -739,7 +725,7 @@ void TestPrintSettingsScreen::everyControlIsNamedAndReachable()
         QVERIFY(chooseSection(section));
         TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());
     }
-    m_app.click(findUnder(settingRow(QStringLiteral("dpi")), QStringLiteral("valueBox")));
+    m_app.click(firstNamed(settingRow(QStringLiteral("dpi")), QStringLiteral("valueBox")));
     QQuickItem *input = m_app.waitForItem(QStringLiteral("exactValueField"));
     QTRY_VERIFY(input && input->hasActiveFocus());
     TESSEL_VERIFY_CONTROLS_NAMED(m_app.window());

@@ -23,9 +23,7 @@ namespace {
 
 QByteArray jpegPhoto()
 {
-    QImage photo(120, 140, QImage::Format_RGB32);
-    photo.fill(QColor(30, 110, 160));
-    return encoded(photo, "JPEG");
+    return plainPicture({120, 140}, QColor(30, 110, 160), "JPEG");
 }
 
 QString zbarimg(const QImage &image, const QTemporaryDir &dir)

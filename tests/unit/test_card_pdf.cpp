@@ -28,6 +28,8 @@
 
 #include <QCoroTask>
 
+#include <utility>
+
 namespace {
 
 struct Word
@@ -98,14 +100,6 @@ CardPrintData sampleData(const QByteArray &photo)
 
 constexpr double kPt = 72.0 / 2.54;
 
-QByteArray fixture(const QString &name)
-{
-    QFile file(QStringLiteral(TESSEL_FIXTURES_DIR "/photos/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
-}
-
 } // namespace
 
 class TestCardPdf : public QObject
@@ -148,23 +142,24 @@ private:
         return list;
     }
 
+    // The sample card drawn with the settings as they stand: its PDF, or else the message it was
+    // refused with.
+    std::pair<QByteArray, QString> sampleCardOrFailure(bool barcode)
+    {
+        try {
+            return {generate("123456", sampleData(m_photo), barcode), QString()};
+        } catch (const CardPdfError &error) {
+            return {QByteArray(), error.message()};
+        }
+    }
+
     QImage render(const QString &pdfPath, int dpi)
     {
-        const QString prefix = pdfPath + QStringLiteral("-r%1").arg(dpi);
-        const ToolRun result = runTool("pdftoppm", {"-r", QString::number(dpi), "-png", "-singlefile", pdfPath, prefix});
-        if (result.exitCode != 0)
-            return {};
-        return QImage(prefix + ".png").convertToFormat(QImage::Format_RGB32);
+        return renderedPdfPage(pdfPath, dpi, pdfPath + QStringLiteral("-r%1").arg(dpi));
     }
 
     // The barcode text zbarimg reads from a 600 dpi rendering; "" when it finds none.
-    QString scan(const QString &pdfPath)
-    {
-        const QString png = pdfPath + "-scan";
-        runTool("pdftoppm", {"-r", "600", "-png", "-singlefile", pdfPath, png});
-        const ToolRun result = runTool("zbarimg", {"-q", png + ".png"});
-        return QString::fromUtf8(result.out).trimmed();
-    }
+    QString scan(const QString &pdfPath) { return scannedPdfBarcode(pdfPath, pdfPath + "-scan"); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -481,11 +476,11 @@ private Q_SLOTS:
         QTest::newRow("photo is text") << QByteArray("this is not an image") << "123456" << "صورة";
         QTest::newRow("photo is a cut JPEG header") << QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) << "123456" << "صورة";
         QTest::newRow("no photo") << QByteArray() << "123456" << "صورة";
-        QTest::newRow("JPEG cut in half") << fixture("cut-in-half.jpg") << "123456" << "غير مكتملة";
-        QTest::newRow("JPEG header without image data") << fixture("header-only.jpg") << "123456" << "غير مكتملة";
-        QTest::newRow("tiny JPEG claiming 30000 x 30000") << fixture("claims-30000px.jpg") << "123456" << "12000";
-        QTest::newRow("PNG cut in half") << fixture("cut-in-half.png") << "123456" << "غير مكتملة";
-        QTest::newRow("PNG claiming 30000 x 30000") << fixture("claims-30000px.png") << "123456" << "12000";
+        QTest::newRow("JPEG cut in half") << photoFixture("cut-in-half.jpg") << "123456" << "غير مكتملة";
+        QTest::newRow("JPEG header without image data") << photoFixture("header-only.jpg") << "123456" << "غير مكتملة";
+        QTest::newRow("tiny JPEG claiming 30000 x 30000") << photoFixture("claims-30000px.jpg") << "123456" << "12000";
+        QTest::newRow("PNG cut in half") << photoFixture("cut-in-half.png") << "123456" << "غير مكتملة";
+        QTest::newRow("PNG claiming 30000 x 30000") << photoFixture("claims-30000px.png") << "123456" << "12000";
         QTest::newRow("arabic digits") << QByteArray("good") << QStringLiteral("١٢٣٤٥٦") << "Code 128";
         QTest::newRow("accented letter") << QByteArray("good") << QStringLiteral("12Ä34") << "Code 128";
         // Card numbers are digits; anything else is a number masked for display or damaged on its
@@ -518,11 +513,7 @@ private Q_SLOTS:
     // even though only one card's decoded photo is kept at a time, and one bad card refuses all.
     void severalCardsMakeOnePagePerCard()
     {
-        const auto pngOf = [](QRgb colour) {
-            QImage image(120, 160, QImage::Format_RGB32);
-            image.fill(colour);
-            return encoded(image, "PNG");
-        };
+        const auto pngOf = [](QRgb colour) { return plainPicture({120, 160}, QColor(colour), "PNG"); };
         const PrintSettings settings;
         const auto fontAt = [](const QString &asset) { return CardFont::load(resolveAssetPath(asset)); };
         const std::shared_ptr<const CardFont> bold = fontAt(PrintSettings::boldFontPath());
@@ -546,10 +537,7 @@ private Q_SLOTS:
                                  (settings.photoTopCm + 0.5) * 100 / 2.54);
         for (int page = 1; page <= 3; ++page) {
             const QString prefix = path + QStringLiteral("-p%1").arg(page);
-            runTool("pdftoppm", {"-f", QString::number(page), "-l", QString::number(page), "-r", "600", "-png",
-                             "-singlefile", path, prefix});
-            QCOMPARE(QString::fromUtf8(runTool("zbarimg", {"-q", prefix + ".png"}).out).trimmed(),
-                     QStringLiteral("CODE-128:") + cards.at(page - 1).first);
+            QCOMPARE(scannedPdfBarcode(path, prefix, page), QStringLiteral("CODE-128:") + cards.at(page - 1).first);
             const QImage image = QImage(prefix + ".png").scaledToWidth(int(std::lround(settings.widthCm * 100 / 2.54)));
             if (page != 2) {
                 const QImage photo = QImage::fromData(cards.at(page - 1).second);
@@ -605,13 +593,7 @@ private Q_SLOTS:
         QFETCH(QString, range);
         m_controller->updateSettings({{field, field == QLatin1String("dpi") ? QVariant(int(value)) : QVariant(value)}});
         const auto restore = qScopeGuard([this] { m_controller->resetToDefaults(); });
-        QString failure;
-        QByteArray pdf;
-        try {
-            pdf = generate("123456", sampleData(m_photo), barcode);
-        } catch (const CardPdfError &error) {
-            failure = error.message();
-        }
+        const auto [pdf, failure] = sampleCardOrFailure(barcode);
         if (needle.isEmpty()) {
             QVERIFY2(failure.isEmpty(), qPrintable(failure));
             QVERIFY(QString::fromUtf8(runTool("pdfinfo", {save(pdf)}).out).contains(QRegularExpression("Pages:\\s+1\\n")));
@@ -656,13 +638,7 @@ private Q_SLOTS:
         QFETCH(QString, element);
         m_controller->updateSettings(changes);
         const auto restore = qScopeGuard([this] { m_controller->resetToDefaults(); });
-        QString failure;
-        QByteArray pdf;
-        try {
-            pdf = generate("123456", sampleData(m_photo), true);
-        } catch (const CardPdfError &error) {
-            failure = error.message();
-        }
+        const auto [pdf, failure] = sampleCardOrFailure(true);
         if (element.isEmpty()) {
             QVERIFY2(failure.isEmpty(), qPrintable(failure));
             QVERIFY(pdf.startsWith("%PDF"));
@@ -679,13 +655,7 @@ private Q_SLOTS:
         // (the sanitizer run checks that).
         m_controller->updateSettings({{"nameTopCm", 1e307}});
         const auto restore = qScopeGuard([this] { m_controller->resetToDefaults(); });
-        QString failure;
-        QByteArray pdf;
-        try {
-            pdf = generate("123456", sampleData(m_photo), true);
-        } catch (const CardPdfError &error) {
-            failure = error.message();
-        }
+        const auto [pdf, failure] = sampleCardOrFailure(true);
         QVERIFY(pdf.isEmpty());
         QVERIFY2(!failure.isEmpty() && failure.at(0).script() == QChar::Script_Arabic, qPrintable(failure));
     }

@@ -46,14 +46,6 @@ QByteArray pngBomb(quint32 width, quint32 height)
     return pngDeclaring(width, height, QByteArray(300, 'x'));
 }
 
-QByteArray fixture(const QString &name)
-{
-    QFile file(QStringLiteral(TESSEL_FIXTURES_DIR "/photos/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(PhotoInspection::Verdict)
@@ -85,16 +77,16 @@ private Q_SLOTS:
         QTest::newRow("jpeg with height 0") << heightLater << Verdict::NotAnImage << QSize() << false;
         QTest::newRow("jpeg with bytes after its end") << jpeg + QByteArray(100, '\0') << Verdict::Ok << QSize(300, 200) << true;
         QTest::newRow("jpeg without its end marker") << jpeg.chopped(2) << Verdict::Incomplete << QSize(300, 200) << false;
-        QTest::newRow("jpeg cut in half") << fixture("cut-in-half.jpg") << Verdict::Incomplete << QSize(334, 417) << false;
-        QTest::newRow("jpeg header only") << fixture("header-only.jpg") << Verdict::Incomplete << QSize(334, 417) << false;
+        QTest::newRow("jpeg cut in half") << photoFixture("cut-in-half.jpg") << Verdict::Incomplete << QSize(334, 417) << false;
+        QTest::newRow("jpeg header only") << photoFixture("header-only.jpg") << Verdict::Incomplete << QSize(334, 417) << false;
         QTest::newRow("jpeg cut inside a header") << jpeg.left(40) << Verdict::Incomplete << QSize() << false;
-        QTest::newRow("jpeg claiming 30000 px") << fixture("claims-30000px.jpg") << Verdict::TooLarge
+        QTest::newRow("jpeg claiming 30000 px") << photoFixture("claims-30000px.jpg") << Verdict::TooLarge
                                                 << QSize(30000, 30000) << false;
         QTest::newRow("jpeg marker soup") << QByteArray("\xFF\xD8\xFF\xE0\x00\x01garbage", 13) << Verdict::NotAnImage
                                           << QSize() << false;
         QTest::newRow("png") << png << Verdict::Ok << QSize(64, 48) << false;
-        QTest::newRow("png cut in half") << fixture("cut-in-half.png") << Verdict::Incomplete << QSize(64, 64) << false;
-        QTest::newRow("png claiming 30000 px") << fixture("claims-30000px.png") << Verdict::TooLarge
+        QTest::newRow("png cut in half") << photoFixture("cut-in-half.png") << Verdict::Incomplete << QSize(64, 64) << false;
+        QTest::newRow("png claiming 30000 px") << photoFixture("claims-30000px.png") << Verdict::TooLarge
                                                << QSize(30000, 30000) << false;
         QTest::newRow("bmp") << encoded(picture(20, 10), "bmp") << Verdict::Ok << QSize(20, 10) << false;
         QTest::newRow("svg without a size") << QByteArray("<svg xmlns=\"http://www.w\"/></svg>") << Verdict::NotAnImage
@@ -120,10 +112,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("needle");
-        QTest::newRow("cut") << fixture("cut-in-half.jpg") << QStringLiteral("غير مكتملة");
-        QTest::newRow("header only") << fixture("header-only.jpg") << QStringLiteral("غير مكتملة");
-        QTest::newRow("too large") << fixture("claims-30000px.jpg") << QStringLiteral("30000 × 30000");
-        QTest::newRow("png too large") << fixture("claims-30000px.png") << QStringLiteral("12000");
+        QTest::newRow("cut") << photoFixture("cut-in-half.jpg") << QStringLiteral("غير مكتملة");
+        QTest::newRow("header only") << photoFixture("header-only.jpg") << QStringLiteral("غير مكتملة");
+        QTest::newRow("too large") << photoFixture("claims-30000px.jpg") << QStringLiteral("30000 × 30000");
+        QTest::newRow("png too large") << photoFixture("claims-30000px.png") << QStringLiteral("12000");
         QTest::newRow("bmp") << encoded(picture(20, 10), "bmp") << QStringLiteral("ليست JPEG ولا PNG");
         QTest::newRow("not an image") << QByteArray("GIF89a?") << QStringLiteral("ليس صورة صالحة");
     }

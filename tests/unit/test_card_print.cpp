@@ -53,20 +53,11 @@ class TestCardPrint : public QObject
         SettingsStore::useFile(dir.filePath("settings.ini"));
         PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
         controller.onInit();
-        QImage photo(100, 120, QImage::Format_RGB32);
-        photo.fill(Qt::darkCyan);
-        const QByteArray jpeg = encoded(photo, "JPEG");
         CardPrintData data;
         data.fName = QStringLiteral("Zafir");
         data.renewalDate = QStringLiteral("2026-05-31");
-        data.photoBytes = jpeg;
+        data.photoBytes = plainPicture({100, 120}, Qt::darkCyan, "JPEG");
         return renderCard(controller, number, data, true);
-    }
-
-    static QImage render(const QString &pdf, double dpi, const QString &prefix)
-    {
-        runTool("pdftoppm", {"-r", QString::number(dpi, 'f', 3), "-png", "-singlefile", pdf, prefix});
-        return QImage(prefix + ".png").convertToFormat(QImage::Format_RGB32);
     }
 
     // The smallest rectangle holding every pixel darker than light grey.
@@ -120,24 +111,14 @@ private Q_SLOTS:
     void printedCardScans()
     {
         QTemporaryDir dir;
-        SettingsStore::useFile(dir.filePath("settings.ini"));
-        PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
-        controller.onInit();
-
-        QImage photo(100, 120, QImage::Format_RGB32);
-        photo.fill(Qt::darkCyan);
-        const QByteArray jpeg = encoded(photo, "JPEG");
-        CardPrintData data;
-        data.fName = QStringLiteral("Zafir");
-        data.photoBytes = jpeg;
-        const QByteArray pdf = renderCard(controller, "20240017", data, true);
+        const QByteArray pdf = card(dir, "20240017");
         QVERIFY(!pdf.isEmpty());
 
         const QString out = dir.filePath("printed.pdf");
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(out);
-        printer.setDocName(cardJobName(data.fName));
+        printer.setDocName(cardJobName(QStringLiteral("Zafir")));
         printer.setFullPage(true);
         printer.setPageLayout(cardPageLayout(QSizeF(8.585 * 72 / 2.54, 5.398 * 72 / 2.54)));
         renderPdfToPrinter(pdf, printer);
@@ -146,9 +127,7 @@ private Q_SLOTS:
         // Qt's own PDF printer keeps whole points; the card printer gets the exact size.
         QVERIFY2(info.contains(QRegularExpression("Page size:\\s+243(\\.\\d+)? x 153(\\.\\d+)? pts")), qPrintable(info));
         QVERIFY2(info.contains("Title:           Zafir_card.pdf"), qPrintable(info));
-        runTool("pdftoppm", {"-r", "600", "-png", "-singlefile", out, dir.filePath("printed")});
-        QCOMPARE(QString::fromUtf8(runTool("zbarimg", {"-q", dir.filePath("printed.png")}).out).trimmed(),
-                 QStringLiteral("CODE-128:20240017"));
+        QCOMPARE(scannedPdfBarcode(out, dir.filePath("printed")), QStringLiteral("CODE-128:20240017"));
     }
 
     void printsAtActualSizeFromTheTopLeft_data()
@@ -220,11 +199,11 @@ private Q_SLOTS:
         // Where the ink lands, against the card itself rendered at the same size: the same box,
         // moved to the printable area's corner.
         const int renderDpi = 100;
-        const QImage paper = render(out, renderDpi, dir.filePath("printed"));
+        const QImage paper = renderedPdfPage(out, renderDpi, dir.filePath("printed"));
         paper.save(QStringLiteral(TESSEL_ARTIFACTS_DIR "/card-print-%1.png")
                        .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]+"), "-")));
         const QRect printed = inkBox(paper);
-        const QRect expected = inkBox(render(cardPath, renderDpi * scale, dir.filePath("card")))
+        const QRect expected = inkBox(renderedPdfPage(cardPath, renderDpi * scale, dir.filePath("card")))
                                    .translated(QPoint(int(std::lround(marginMm / 25.4 * renderDpi)),
                                                       int(std::lround(marginMm / 25.4 * renderDpi))));
         QVERIFY2(std::abs(printed.left() - expected.left()) <= 2 && std::abs(printed.top() - expected.top()) <= 2
@@ -235,9 +214,7 @@ private Q_SLOTS:
                                 .arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height())));
 
         // And the barcode on the paper still reads.
-        render(out, 600, dir.filePath("scan"));
-        QCOMPARE(QString::fromUtf8(runTool("zbarimg", {"-q", dir.filePath("scan.png")}).out).trimmed(),
-                 QStringLiteral("CODE-128:20240017"));
+        QCOMPARE(scannedPdfBarcode(out, dir.filePath("scan")), QStringLiteral("CODE-128:20240017"));
     }
 
     void dialogBlocksTheWindowItWasOpenedFrom()

@@ -74,9 +74,7 @@ private:
 
     QString photo()
     {
-        QImage image(120, 160, QImage::Format_RGB32);
-        image.fill(QColor(40, 90, 160));
-        return file("photo.jpg", encoded(image, "JPEG"));
+        return file("photo.jpg", plainPicture({120, 160}, QColor(40, 90, 160), "JPEG"));
     }
 
     // A photo of its own colour, so that no two cards of a batch share one.
@@ -168,9 +166,7 @@ private Q_SLOTS:
         QCOMPARE(actual, expectedText);
         QVERIFY(run("pdfinfo", {out}).out.contains("Page size:      " + pageSize + " pts")
                 || run("pdfinfo", {out}).out.contains(pageSize));
-        const QString png = out + "-scan";
-        run("pdftoppm", {"-r", "600", "-png", "-singlefile", out, png});
-        QCOMPARE(run("zbarimg", {"-q", png + ".png"}).out.trimmed(), expectedScan);
+        QCOMPARE(scannedPdfBarcode(out, out + "-scan"), expectedScan);
     }
 
     void badInputWritesNothing_data()
@@ -287,20 +283,8 @@ private Q_SLOTS:
         if (!layout.isEmpty())
             arguments << "--layout" << file("desk.json", layout.toUtf8());
         if (photoKind == "bomb") {
-            // IHDR declaring 12000 x 12000 (144 megapixels, 576 MB decoded), a few bytes of data.
-            const auto chunk = [](const QByteArray &type, const QByteArray &data) {
-                QByteArray out;
-                const quint32 length = quint32(data.size());
-                out.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
-                return out + type + data + QByteArray(4, '\0');
-            };
-            QByteArray ihdr;
-            for (const quint32 side : {12000u, 12000u})
-                ihdr.append(char(side >> 24)).append(char(side >> 16)).append(char(side >> 8)).append(char(side));
-            ihdr.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
-            arguments << "--photo"
-                      << file("bomb.png", QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr)
-                                              + chunk("IDAT", QByteArray(64, 'x')) + chunk("IEND", {}));
+            // A header declaring 12000 x 12000 (144 megapixels, 576 MB decoded), a few bytes of data.
+            arguments << "--photo" << file("bomb.png", pngDeclaring(12000, 12000, QByteArray(64, 'x')));
         } else {
             arguments << "--photo" << photo();
         }
@@ -348,14 +332,13 @@ private Q_SLOTS:
         QCOMPARE(info.count(QRegularExpression("^Page +\\d+ size: +" + QRegularExpression::escape(pageSize) + " pts$",
                                                QRegularExpression::MultilineOption)),
                  3);
-        run("pdftoppm", {"-r", "600", "-png", out, out + "-page"});
         const QStringList numbers{"4100000011", "4100000012", "4100000013"};
         for (int page = 1; page <= 3; ++page) {
             QString text = run("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), out, "-"}).out.simplified();
             text.remove(QRegularExpression("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}]"));
             QCOMPARE(text, pageTexts.at(page - 1));
-            const QString png = QStringLiteral("%1-page-%2.png").arg(out).arg(page);
-            QCOMPARE(run("zbarimg", {"-q", png}).out.trimmed(), "CODE-128:" + numbers.at(page - 1));
+            QCOMPARE(scannedPdfBarcode(out, QStringLiteral("%1-page-%2").arg(out).arg(page), page),
+                     "CODE-128:" + numbers.at(page - 1));
         }
     }
 

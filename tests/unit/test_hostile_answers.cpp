@@ -20,6 +20,7 @@
 #include "framework/member_thumbnail_provider.h"
 #include "framework/toast_center.h"
 #include "support/memory_store.h"
+#include "support/resident_memory.h"
 
 #include <httplib.h>
 
@@ -27,7 +28,6 @@
 #include <QCoroTask>
 #include <QCoroTimer>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -593,38 +593,6 @@ QString expectedMessages(Flow flow, Variant variant, const Observed &seen)
 bool expectedSuccess(Flow flow, Variant variant)
 {
     return (flow == Flow::Ack || flow == Flow::Change) && isAcceptedStatus(variant);
-}
-
-// The peak resident size of this process since the last reset, in bytes.
-qint64 peakResidentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return -1;
-}
-
-qint64 residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return -1;
-}
-
-// Starts the peak over from the present size (Linux: "5" resets VmHWM).
-bool resetPeakResident()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 // The longest pause of the event loop while it runs, measured by a 20 ms timer.

@@ -231,35 +231,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, reason);
-
-        PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
-        controller.onInit();
-        controller.updateSettings({{"nameFontSize", 16.0}});
-        const PrintSettings before = controller.settings();
-        const QString storedBefore = storedLayoutText();
-        QVERIFY(controller.canUndo());
-
-        const QString path = m_dir.filePath(QStringLiteral("broken-%1.json").arg(m_run));
-        if (content != "<missing>")
-            writeFile(path, content);
-        QSignalSpy changed(&controller, &PrintSettingsController::settingsChanged);
-        QSignalSpy language(&controller, &PrintSettingsController::previewLanguageChanged);
-        QSignalSpy toastSpy(&ToastCenter::instance(), &ToastCenter::toastRequested);
-
-        QVERIFY(!controller.importLayout(QUrl::fromLocalFile(path)));
-        QCOMPARE(controller.settings(), before);
-        QCOMPARE(storedLayoutText(), storedBefore);
-        QCOMPARE(changed.size(), 0);
-        QCOMPARE(language.size(), 0);
-        const QList<Toast> shown = toastsOf(toastSpy);
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].kind, ToastCenter::Kind::Failure);
-        QCOMPARE(shown[0].title, QStringLiteral("تعذّر الاستيراد"));
-        QVERIFY2(shown[0].message.contains(reason), qPrintable(shown[0].message));
-        // The undo history is that of before: one undo gives back the default size.
-        controller.undo();
-        QCOMPARE(controller.settings().nameFontSize, 14.0);
-        QVERIFY(!controller.canUndo());
+        checkImportRefused(content, reason);
     }
 
     // A partial layout file is a layout: the keys it holds, defaults for the rest.
@@ -299,26 +271,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, reason);
-
-        PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
-        controller.onInit();
-        controller.updateSettings({{"nameFontSize", 16.0}});
-        const PrintSettings before = controller.settings();
-        const QString storedBefore = storedLayoutText();
-        const QString path = m_dir.filePath(QStringLiteral("desk-%1.json").arg(m_run));
-        writeFile(path, content);
-        QSignalSpy changed(&controller, &PrintSettingsController::settingsChanged);
-        QSignalSpy toastSpy(&ToastCenter::instance(), &ToastCenter::toastRequested);
-
-        QVERIFY(!controller.importLayout(QUrl::fromLocalFile(path)));
-        QCOMPARE(controller.settings(), before);
-        QCOMPARE(storedLayoutText(), storedBefore);
-        QCOMPARE(changed.size(), 0);
-        const QList<Toast> shown = toastsOf(toastSpy);
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].kind, ToastCenter::Kind::Failure);
-        QCOMPARE(shown[0].title, QStringLiteral("تعذّر الاستيراد"));
-        QVERIFY2(shown[0].message.contains(reason), qPrintable(shown[0].message));
+        checkImportRefused(content, reason);
     }
 
     // Every end of every range is a value the editor can set, so a layout made of them imports.
@@ -414,6 +367,41 @@ private Q_SLOTS:
     }
 
 private:
+    // A layout file holding `content` ("<missing>": no file at all), imported into an editor with
+    // one change made, is refused with one failure toast naming `reason`; the settings, the stored
+    // layout, the preview language and the undo history stay as they were.
+    void checkImportRefused(const QByteArray &content, const QString &reason)
+    {
+        PrintSettingsController controller(SettingsStore::instance(), ToastCenter::instance());
+        controller.onInit();
+        controller.updateSettings({{"nameFontSize", 16.0}});
+        const PrintSettings before = controller.settings();
+        const QString storedBefore = storedLayoutText();
+        QVERIFY(controller.canUndo());
+
+        const QString path = m_dir.filePath(QStringLiteral("refused-%1.json").arg(m_run));
+        if (content != "<missing>")
+            writeFile(path, content);
+        QSignalSpy changed(&controller, &PrintSettingsController::settingsChanged);
+        QSignalSpy language(&controller, &PrintSettingsController::previewLanguageChanged);
+        QSignalSpy toastSpy(&ToastCenter::instance(), &ToastCenter::toastRequested);
+
+        QVERIFY(!controller.importLayout(QUrl::fromLocalFile(path)));
+        QCOMPARE(controller.settings(), before);
+        QCOMPARE(storedLayoutText(), storedBefore);
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(language.size(), 0);
+        const QList<Toast> shown = toastsOf(toastSpy);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, ToastCenter::Kind::Failure);
+        QCOMPARE(shown[0].title, QStringLiteral("تعذّر الاستيراد"));
+        QVERIFY2(shown[0].message.contains(reason), qPrintable(shown[0].message));
+        // The undo history is that of before: one undo gives back the default size.
+        controller.undo();
+        QCOMPARE(controller.settings().nameFontSize, 14.0);
+        QVERIFY(!controller.canUndo());
+    }
+
     QTemporaryDir m_dir;
     int m_run = 0;
 };

@@ -12,6 +12,7 @@
 #include "core/utils/logging.h"
 #include "framework/toast_center.h"
 #include "support/devserver_process.h"
+#include "support/secret_forms.h"
 #include "support/stand_in_client.h"
 
 #include <QCoroTask>
@@ -86,15 +87,6 @@ QStringList fileLines(const QString &path)
 
 // "2026-12-16 07:15:02.123 warning tessel.network: message"
 const QRegularExpression kLine(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} (debug|info|warning|critical) (\\S+): (.*)$"));
-
-// A secret as it could be written anywhere: as it is, and percent-encoded (an address, a form).
-QStringList formsOf(const QString &secret)
-{
-    QStringList forms{secret};
-    if (const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(secret)); encoded != secret)
-        forms << encoded;
-    return forms;
-}
 
 } // namespace
 
@@ -310,7 +302,7 @@ void TestLogFile::tokensMaskedAsOnTheConsole()
     for (int i = 0; i < 2; ++i) {
         QVERIFY2(lines.at(i).endsWith(QStringLiteral(": ") + shown.at(i).message), qPrintable(lines.at(i)));
         QVERIFY2(lines.at(i).contains(QStringLiteral("token=***")), qPrintable(lines.at(i)));
-        for (const QString &form : formsOf(token)) {
+        for (const QString &form : secretForms(token)) {
             QVERIFY2(!lines.at(i).contains(form), qPrintable(lines.at(i)));
             QVERIFY2(!LogFile::current()->recentLines().join(QLatin1Char('\n')).contains(form), qPrintable(form));
         }
@@ -466,7 +458,7 @@ void TestLogFile::searchRequestsInTheLogFile()
     // The thumbnail address the child logged as Qt's image loader would, masked.
     QVERIFY2(log.contains(QStringLiteral("token=***")), qPrintable(log));
     for (const QString &secret : std::as_const(secrets)) {
-        for (const QString &form : formsOf(secret))
+        for (const QString &form : secretForms(secret))
             QVERIFY2(!log.contains(form), qPrintable(QStringLiteral("%1 in the log file:\n%2").arg(form, log)));
     }
 }

@@ -412,9 +412,7 @@ void TestPhotoCrop::viewShowsThePictureDecodedOnce()
     QCOMPARE(picker.previewImageValue().value<QImage>(), shown);
 
     // The file changes on disk after it was picked: what is cropped is what was shown.
-    QImage blue(2600, 1950, QImage::Format_RGB32);
-    blue.fill(kBlue);
-    write(QStringLiteral("changing.png"), encoded(blue, "png"));
+    write(QStringLiteral("changing.png"), plainPicture({2600, 1950}, kBlue, "png"));
     const QImage square = QImage::fromData(approveAndWait(picker), "PNG");
     QVERIFY(near(square.pixelColor(100, 100), kRed));
     QVERIFY(near(square.pixelColor(900, 900), kYellow));
