@@ -153,12 +153,17 @@ class BatchRoad(unittest.TestCase):
         for name in skipped:
             self.assertRegex(name, "لا يوجد كرت فعّال للعضو|لا توجد صورة للعضو")
         shot = app.screenshot("batch-prepared")
-        # Each ready row shows its card: dark text and bars on white (a small share of the box
-        # at this size), not an empty box.
-        pictures = app.tree().find_all(role="image", name_prefix="كرت ")
-        self.assertTrue(pictures)
+        # Each ready row in view shows its card: dark text and bars on white (a small share of the
+        # box at this size), not an empty box. The list keeps a few rows made beyond its edges,
+        # which the tree lists with their boxes out of the list's, under the title bar or below
+        # the window: only the rows wholly inside the list are on the screen.
+        tree = app.tree()
+        rows_list = tree.find(role="list", name="كروت الدفعة")
+        pictures = [p for p in tree.find_all(role="image", name_prefix="كرت ")
+                    if rows_list.y <= p.y and p.y + p.height <= rows_list.y + rows_list.height]
+        self.assertGreaterEqual(len(pictures), 3, f"rows in view in {rows_list}")
         for picture in pictures:
-            self.assertGreater(app.dark_share(picture, shot), 0.005, picture.name)
+            self.assertGreater(app.dark_share(picture, shot), 0.005, f"{picture} in {rows_list}")
 
         # Saved: one page per ready member, each exactly the card, each barcode his card's number.
         self.click_enabled(app, role="push button", name="حفظ PDF")
