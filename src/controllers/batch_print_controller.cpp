@@ -7,6 +7,7 @@
 #include "core/network/error_handler.h"
 #include "core/utils/json_reader.h"
 #include "core/utils/logging.h"
+#include "data/models/card_choice.h"
 #include "framework/toast_center.h"
 #include "printout/batch_card_render.h"
 #include "printing/card_document.h"

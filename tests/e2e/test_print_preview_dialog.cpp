@@ -12,6 +12,7 @@
 #include "framework/service_registry.h"
 #include "framework/toast_center.h"
 #include "items/card_pdf_preview_item.h"
+#include "printing/card_layout.h"
 #include "support/accessibility_check.h"
 #include "support/app_harness.h"
 #include "support/cups_spool.h"
@@ -32,7 +33,6 @@
 
 namespace {
 
-constexpr double kPointsPerCm = 72.0 / 2.54;
 const QString kCard = QStringLiteral("4100123456");
 
 } // namespace
