@@ -11,6 +11,7 @@
 #include "controllers/print_settings_controller.h"
 #include "core/network/api_client.h"
 #include "core/storage/settings_store.h"
+#include "data/models/card_choice.h"
 #include "framework/toast_center.h"
 #include "printout/batch_card_render.h"
 #include "printing/card_document.h"

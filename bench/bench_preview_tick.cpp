@@ -117,7 +117,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     controller->toggleBarcode(true);
-    if (!QTest::qWaitFor([&] { return page->shownRevision() == controller->pdfRevision() && !page->busy(); }, 20000)) {
+    if (!QTest::qWaitFor([&] { return page->shownRevision() == controller->document().revision() && !page->busy(); }, 20000)) {
         std::fprintf(stderr, "the preview did not show the card with its barcode\n");
         return 1;
     }
@@ -154,7 +154,7 @@ int main(int argc, char *argv[])
     Clock::time_point clicked;
     Clock::time_point documentAt;
     Clock::time_point pictureAt;
-    QObject::connect(controller, &CardPrintPreviewController::pdfChanged, page, [&] { documentAt = Clock::now(); });
+    QObject::connect(&controller->document(), &CardPrintPreviewDocument::pdfChanged, page, [&] { documentAt = Clock::now(); });
     QObject::connect(page, &CardPdfPreviewItem::shownChanged, page, [&] { pictureAt = Clock::now(); });
 
 
@@ -167,13 +167,13 @@ int main(int argc, char *argv[])
     std::vector<double> frame;
     std::vector<double> frameCpu;
     for (int i = 0; i < kWarmUp + steps; ++i) {
-        const int before = controller->pdfRevision();
+        const int before = controller->document().revision();
         const double cpuBefore = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         clicked = Clock::now();
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
         const bool done = QTest::qWaitFor(
             [&] {
-                const int revision = controller->pdfRevision();
+                const int revision = controller->document().revision();
                 return revision > before && page->shownRevision() == revision && swappedRevision.load() == revision;
             },
             10000);
@@ -215,11 +215,11 @@ int main(int argc, char *argv[])
         QElapsedTimer timer;
         timer.start();
         const double cpuBefore = cpuMs(CLOCK_THREAD_CPUTIME_ID);
-        const QImage image = CardPdfPreviewItem::renderPicture(controller->pdf(), pixels);
+        const QImage image = CardPdfPreviewItem::renderPicture(controller->document().pdf(), pixels);
         render.push_back(double(timer.nsecsElapsed()) / 1e6);
         renderCpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuBefore);
         timer.restart();
-        const QStringList read = decodeCardPicture(image, controller->pdfLayout());
+        const QStringList read = decodeCardPicture(image, controller->document().layout());
         decode.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::printf("The picture's parts alone:\n");

@@ -5,6 +5,7 @@
 #include "card_batch.h"
 #include "card_tool_input.h"
 #include "core/utils/parse_error.h"
+#include "data/models/card_choice.h"
 #include "data/models/card_print_data_model.h"
 #include "data/models/print_settings_model.h"
 #include "printing/card_document.h"

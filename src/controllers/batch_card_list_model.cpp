@@ -1,5 +1,7 @@
 #include "controllers/batch_card_list_model.h"
 
+#include "data/models/card_choice.h"
+
 int BatchCardListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : count();

@@ -4,6 +4,7 @@
 #include "controllers/print_settings_controller.h"
 #include "core/network/error_handler.h"
 #include "core/utils/logging.h"
+#include "data/models/card_choice.h"
 #include "framework/toast_center.h"
 #include "printing/card_document.h"
 #include "printing/card_pdf_error.h"

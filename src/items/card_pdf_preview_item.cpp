@@ -27,11 +27,14 @@ void CardPdfPreviewItem::setController(CardPrintPreviewController *controller)
 {
     if (m_controller == controller)
         return;
-    if (m_controller)
+    if (m_controller) {
         disconnect(m_controller, nullptr, this, nullptr);
+        disconnect(&m_controller->document(), nullptr, this, nullptr);
+    }
     m_controller = controller;
     if (m_controller) {
-        connect(m_controller, &CardPrintPreviewController::pdfChanged, this, &CardPdfPreviewItem::documentChanged);
+        connect(&m_controller->document(), &CardPrintPreviewDocument::pdfChanged, this,
+                &CardPdfPreviewItem::documentChanged);
         // The controller goes with its page; the picture of its document goes with it.
         connect(m_controller, &QObject::destroyed, this, &CardPdfPreviewItem::documentChanged);
     }
@@ -50,8 +53,8 @@ void CardPdfPreviewItem::setMaximumPageWidth(qreal width)
 
 QString CardPdfPreviewItem::errorText() const
 {
-    if (m_controller && !m_controller->pdfError().isEmpty())
-        return m_controller->pdfError();
+    if (m_controller && !m_controller->document().error().isEmpty())
+        return m_controller->document().error();
     return m_renderError;
 }
 
@@ -59,7 +62,7 @@ void CardPdfPreviewItem::documentChanged()
 {
     Q_EMIT errorTextChanged();
     updatePageRect();
-    if (!m_controller || m_controller->pdf().isEmpty()) {
+    if (!m_controller || m_controller->document().pdf().isEmpty()) {
         // Nothing to draw (no photo yet, or the document failed and says so itself).
         m_waiting.reset();
         m_requestedRevision = 0;
@@ -79,8 +82,8 @@ double CardPdfPreviewItem::devicePixelRatio() const
 void CardPdfPreviewItem::updatePageRect()
 {
     QRectF rect;
-    if (m_controller && !m_controller->pdf().isEmpty()) {
-        const PrintSettings &layout = m_controller->pdfLayout();
+    if (m_controller && !m_controller->document().pdf().isEmpty()) {
+        const PrintSettings &layout = m_controller->document().layout();
         const QSizeF page(layout.widthCm, layout.heightCm);
         const QSizeF box(std::min(width(), m_maximumPageWidth), height());
         if (page.width() > 0 && page.height() > 0 && box.width() >= 1 && box.height() >= 1) {
@@ -109,16 +112,16 @@ QSize CardPdfPreviewItem::wantedPixels() const
 
 void CardPdfPreviewItem::updatePolish()
 {
-    if (!m_controller || m_controller->pdf().isEmpty() || m_pageRect.isEmpty())
+    if (!m_controller || m_controller->document().pdf().isEmpty() || m_pageRect.isEmpty())
         return;
     const QSize pixels = wantedPixels();
-    const int revision = m_controller->pdfRevision();
+    const int revision = m_controller->document().revision();
     if (revision == m_requestedRevision && pixels == m_requestedPixels)
         return;
     m_requestedRevision = revision;
     m_requestedPixels = pixels;
-    Job job{revision, m_controller->pdf(), pixels, m_controller->pdfLayout(),
-            !m_controller->pdfBarcodeNumber().isEmpty(), QImage()};
+    Job job{revision, m_controller->document().pdf(), pixels, m_controller->document().layout(),
+            !m_controller->document().pdfBarcodeNumber().isEmpty(), QImage()};
 
     // A page of up to about a million pixels takes a few tens of milliseconds: drawn here, before
     // the frame that is being prepared, it is on screen with that frame, and no drawing of the
@@ -227,7 +230,7 @@ void CardPdfPreviewItem::finish()
     if (result.drawn)
         showPicture(result.revision, std::move(result.image));
     if (m_controller)
-        m_controller->setPreviewBarcodeRead(result.revision, result.decoded);
+        m_controller->document().setPreviewBarcodeRead(result.revision, result.decoded);
 }
 
 void CardPdfPreviewItem::showPicture(int revision, QImage image)

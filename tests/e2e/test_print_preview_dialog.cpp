@@ -12,6 +12,7 @@
 #include "framework/service_registry.h"
 #include "framework/toast_center.h"
 #include "items/card_pdf_preview_item.h"
+#include "printing/card_layout.h"
 #include "support/accessibility_check.h"
 #include "support/app_harness.h"
 #include "support/cups_spool.h"

@@ -8,6 +8,7 @@
 #include "core/network/api_client.h"
 #include "core/storage/settings_store.h"
 #include "framework/toast_center.h"
+#include "printing/card_layout.h"
 #include "printout/card_print_job.h"
 #include "support/cups_spool.h"
 #include "support/devserver_process.h"
@@ -142,11 +143,11 @@ std::unique_ptr<CardPrintPreviewController> TestPrintSpooler::preview(CardPrintD
                                                                    *m_settings, ToastCenter::instance());
     // The dialog's place is taken by the test's queue; everything before it is the program's.
     const QString printer = queue();
-    controller->setJobSender([printer](QByteArray pdf, QString jobName, QSizeF pageSizePt, CardReadBack readBack) {
+    controller->output().setJobSender([printer](QByteArray pdf, QString jobName, QSizeF pageSizePt, CardReadBack readBack) {
         return printCardOnPrinterTask(printer, std::move(pdf), std::move(jobName), pageSizePt, std::move(readBack));
     });
     controller->onInit();
-    if (!QTest::qWaitFor([&] { return !controller->isLoading() && controller->pdfRevision() > 0; }, 20000))
+    if (!QTest::qWaitFor([&] { return !controller->isLoading() && controller->document().revision() > 0; }, 20000))
         qWarning() << "the preview did not load";
     return controller;
 }
@@ -156,15 +157,15 @@ void TestPrintSpooler::cardReachesTheQueueAsTheCard()
     const CardPrintDataModel data = member(1);
     const auto controller = preview(data, QStringLiteral("4100123456"));
     QVERIFY(controller->hasPhoto());
-    const int revision = controller->pdfRevision();
+    const int revision = controller->document().revision();
     controller->toggleBarcode(true);
-    QTRY_VERIFY(controller->pdfRevision() > revision);
-    const QByteArray shown = controller->pdf();
+    QTRY_VERIFY(controller->document().revision() > revision);
+    const QByteArray shown = controller->document().pdf();
 
     const QStringList before = spooledPdfs();
     const int jobsBefore = jobCount();
     QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
-    QCoro::waitFor(controller->printCard());
+    QCoro::waitFor(controller->output().printCard());
     QCOMPARE(toasts.count(), 0);
 
     QTRY_VERIFY_WITH_TIMEOUT(spooledPdfs().size() > before.size() && spoolerIdle(), 120000);
@@ -224,7 +225,7 @@ void TestPrintSpooler::unreadableBarcodeNeverReachesTheQueue()
     const QStringList before = spooledPdfs();
     const int jobsBefore = jobCount();
     QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
-    QCoro::waitFor(controller->printCard());
+    QCoro::waitFor(controller->output().printCard());
 
     QCOMPARE(toasts.count(), 1);
     QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("خطأ"));

@@ -11,6 +11,7 @@
 #include "controllers/member_search_controller.h"
 #include "controllers/print_settings_controller.h"
 #include "core/network/api_client.h"
+#include "data/models/card_choice.h"
 #include "framework/navigator.h"
 #include "framework/service_registry.h"
 #include "framework/toast_center.h"
@@ -250,7 +251,7 @@ QImage TestCardPrintPreviewScreen::nextPage(int revision)
         [&] {
             auto *controller = ServiceRegistry::instance().find<CardPrintPreviewController>();
             return controller && preview() && preview()->shownRevision() > revision
-                && preview()->shownRevision() == controller->pdfRevision() && !preview()->busy();
+                && preview()->shownRevision() == controller->document().revision() && !preview()->busy();
         },
         20000);
     return drawn ? preview()->shownImage() : QImage();
@@ -307,9 +308,10 @@ void TestCardPrintPreviewScreen::openedFromTheMemberDetailOverTheHomeScreen()
     QVERIFY(!m_app.item(QStringLiteral("homeScreen")));
     auto *controller = ServiceRegistry::instance().find<CardPrintPreviewController>();
     QVERIFY(controller);
-    QCOMPARE(controller->cleanCardNumber(), QStringLiteral("4100987654"));
+    QCOMPARE(controller->chosenCard().cleanNumber(), QStringLiteral("4100987654"));
     QVERIFY(QTest::qWaitFor([&] { return preview() && preview()->shownRevision() > 0 && !preview()->busy(); }, 20000));
-    QCOMPARE(text(m_app.item(QStringLiteral("displayCardNumber"))), controller->maskCardNumber(QStringLiteral("4100987654")));
+    QCOMPARE(text(m_app.item(QStringLiteral("displayCardNumber"))),
+             CardChoice::maskedLike(QStringLiteral("4100987654"), older->cardNumber()));
     QVERIFY(text(m_app.item(QStringLiteral("displayCardNumber"))).startsWith(QStringLiteral("4100*")));
     QCOMPARE(text(m_app.item(QStringLiteral("statusChipText"))), QStringLiteral("معطل"));
     QCOMPARE(text(m_app.item(QStringLiteral("createDateRowValue"))), QStringLiteral("2021/06/15"));
@@ -363,13 +365,13 @@ void TestCardPrintPreviewScreen::showsTheCardAndItsDetails()
     QCOMPARE(text(m_app.item(QStringLiteral("previewTitle"))), QStringLiteral("معاينة الكرت"));
     // The masked number as the list showed it; the first card with that beginning.
     QCOMPARE(text(m_app.item(QStringLiteral("displayCardNumber"))), QStringLiteral("4100******"));
-    QCOMPARE(controller->cleanCardNumber(), kActiveCard);
+    QCOMPARE(controller->chosenCard().cleanNumber(), kActiveCard);
     QCOMPARE(text(m_app.item(QStringLiteral("statusChipText"))), QStringLiteral("نشط"));
     QCOMPARE(text(m_app.item(QStringLiteral("statusRowValue"))), QStringLiteral("نشط"));
     QVERIFY(!m_app.item(QStringLiteral("frozenRow")));
     QCOMPARE(text(m_app.item(QStringLiteral("firstName"))), controller->fName());
     // Only the last word of the second name at first.
-    const QStringList parts = controller->sNameParts();
+    const QStringList parts = controller->choices().sNameParts();
     QVERIFY(parts.size() >= 2);
     for (int i = 0; i < parts.size(); ++i) {
         QQuickItem *row = m_app.item(QStringLiteral("namePart%1").arg(i));
@@ -390,7 +392,7 @@ void TestCardPrintPreviewScreen::showsTheCardAndItsDetails()
     QCOMPARE(page->pageRect().width(), 1000.0);
     QCOMPARE(page->shownPixels().width(), int(std::lround(1000 * ratio)));
     const QImage shown = page->shownImage();
-    QCOMPARE(differingPixels(shown, renderCardPdfPage(controller->pdf(), page->shownPixels())), 0);
+    QCOMPARE(differingPixels(shown, renderCardPdfPage(controller->document().pdf(), page->shownPixels())), 0);
     QVERIFY2(inkedPixels(shown) > 5000, "the card shows no text or photo");
 
     // And the window shows those pixels one to one: sharp, not stretched.
@@ -431,11 +433,11 @@ void TestCardPrintPreviewScreen::eachOptionChangesTheCardShown()
     QFETCH(QString, property);
     CardPrintPreviewController *controller = open(kMohamed, kActiveCard);
     QVERIFY(controller);
-    option.replace(QStringLiteral("%LAST"), QString::number(controller->sNameParts().size() - 1));
+    option.replace(QStringLiteral("%LAST"), QString::number(controller->choices().sNameParts().size() - 1));
     const QImage before = preview()->shownImage();
     const int revision = preview()->shownRevision();
     const QString groupId = controller->groupId();
-    const QStringList names = controller->selectedNames();
+    const QStringList names = controller->choices().selectedNames();
     const bool wasOn = property.isEmpty() ? false : controller->property(qPrintable(property)).toBool();
 
     QQuickItem *row = m_app.item(option);
@@ -449,7 +451,7 @@ void TestCardPrintPreviewScreen::eachOptionChangesTheCardShown()
     QVERIFY2(differingPixels(before, after) > 200,
              qPrintable(QStringLiteral("only %1 pixels changed").arg(differingPixels(before, after))));
     if (property.isEmpty()) {
-        QVERIFY(controller->selectedNames() != names);
+        QVERIFY(controller->choices().selectedNames() != names);
     } else {
         QCOMPARE(controller->property(qPrintable(property)).toBool(), !wasOn);
         if (property != QStringLiteral("showBarcode")) {
@@ -576,7 +578,7 @@ void TestCardPrintPreviewScreen::savePdfWritesTheShownDocument()
     QCOMPARE(toasts.at(0).at(1).toString(), QStringLiteral("حُفظ الكرت في saved card.pdf"));
     QFile saved(target);
     QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(saved.readAll(), controller->pdf());
+    QCOMPARE(saved.readAll(), controller->document().pdf());
     saved.close();
 
     // Saving again over an older file replaces it whole.
@@ -588,14 +590,14 @@ void TestCardPrintPreviewScreen::savePdfWritesTheShownDocument()
     const int revision = preview()->shownRevision();
     m_app.click(m_app.item(QStringLiteral("powerOption")));
     nextPage(revision);
-    QVERIFY(controller->savePdfTo(target));
+    QVERIFY(controller->output().savePdfTo(target));
     QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(saved.readAll(), controller->pdf());
+    QCOMPARE(saved.readAll(), controller->document().pdf());
 
     // A place that cannot be written leaves a red toast, nothing half-written.
     toasts.clear();
     const QString unwritable = dir.filePath(QStringLiteral("missing-folder/card.pdf"));
-    QVERIFY(!controller->savePdfTo(unwritable));
+    QVERIFY(!controller->output().savePdfTo(unwritable));
     QCOMPARE(toasts.count(), 1);
     QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("خطأ"));
     QVERIFY(!QFile::exists(unwritable));
@@ -713,7 +715,7 @@ void TestCardPrintPreviewScreen::everyControlIsNamedAndReachedInReadingOrder()
     QCOMPARE(accessibleName(m_app.item(QStringLiteral("barcodeOption"))), QStringLiteral("إظهار الباركود"));
 
     // Tab goes through the title bar, then the options from the top, then the preview's actions.
-    const int parts = int(controller->sNameParts().size());
+    const int parts = int(controller->choices().sNameParts().size());
     QStringList expected{QStringLiteral("backButton"), QStringLiteral("language_en"), QStringLiteral("language_ar"),
                          QStringLiteral("printButton"), QStringLiteral("settingsButton")};
     for (int i = 0; i < parts; ++i)

@@ -261,8 +261,8 @@ void TestNoSecrets::session()
     preview.onInit();
     QTRY_VERIFY_WITH_TIMEOUT(!preview.isLoading(), 20000);
     QVERIFY(preview.hasPhoto());
-    QTRY_VERIFY_WITH_TIMEOUT(!preview.pdf().isEmpty() || !preview.pdfError().isEmpty(), 20000);
-    QVERIFY2(preview.pdfError().isEmpty(), qPrintable(preview.pdfError()));
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.document().pdf().isEmpty() || !preview.document().error().isEmpty(), 20000);
+    QVERIFY2(preview.document().error().isEmpty(), qPrintable(preview.document().error()));
 
     // A new photo for him.
     QVERIFY(QCoro::waitFor(detail.uploadPhoto(jpegBytes())));

@@ -7,6 +7,7 @@
 #include "controllers/print_list_controller.h"
 #include "controllers/print_settings_controller.h"
 #include "core/network/api_client.h"
+#include "data/models/card_choice.h"
 #include "framework/toast_center.h"
 #include "printing/barcode_check.h"
 #include "printout/card_print_job.h"

@@ -1,7 +1,9 @@
-// The print preview's controller: the card it chooses, the masked number it shows, the first
-// choices, the photo fetched from the real server stand-in over HTTP, the card document it keeps
-// for the preview pane, and printing with the barcode read back first.
+// The print preview's controller and its parts: the card it shows (chosen by the rules that
+// tests/unit/test_card_choice.cpp tests), the first choices and the admin's changes, the photo
+// fetched from the real server stand-in over HTTP, the card document it keeps for the preview
+// pane, and printing with the barcode read back first.
 #include "controllers/card_print_preview_controller.h"
+#include "controllers/name_part_list_model.h"
 #include "controllers/print_settings_controller.h"
 #include "core/network/api_client.h"
 #include "core/storage/settings_store.h"
@@ -34,7 +36,8 @@ namespace {
 
 const QString kUnreadable = QStringLiteral("الباركود غير مقروء: عدّل أبعاد الباركود في إعدادات الطباعة");
 
-// "number|createDate|status" per card; a missing date part means no date.
+// "number|createDate|status|frozen" per card; a missing date part means no date, a fourth part
+// "frozen" a frozen card.
 QList<CardPrintItem> cardsFrom(const QStringList &specs)
 {
     QList<CardPrintItem> cards;
@@ -46,9 +49,19 @@ QList<CardPrintItem> cardsFrom(const QStringList &specs)
             card.createDate = parts.at(1);
         if (parts.size() > 2)
             card.status = parts.at(2);
+        card.frozen = parts.value(3) == QStringLiteral("frozen");
         cards.append(card);
     }
     return cards;
+}
+
+// The ticks of the name-part rows the screen shows, in order.
+QVariantList ticks(const NamePartListModel &rows)
+{
+    QVariantList marks;
+    for (int row = 0; row < rows.rowCount(); ++row)
+        marks << rows.data(rows.index(row), NamePartListModel::SelectedRole);
+    return marks;
 }
 
 std::optional<QString> optionalText(const QString &text)
@@ -135,7 +148,7 @@ QCoro::Task<void> sendToPrinter(int dpi, QList<SentJob> *sent, QList<int> *readB
     sent->append({std::move(pdf), std::move(jobName), pageSizePt});
 }
 
-CardPrintPreviewController::JobSender printerOf(int dpi, QList<SentJob> *sent, QList<int> *readBackAt)
+CardPrintPreviewOutput::JobSender printerOf(int dpi, QList<SentJob> *sent, QList<int> *readBackAt)
 {
     return [=](QByteArray pdf, QString jobName, QSizeF pageSizePt, CardReadBack readBack) {
         return sendToPrinter(dpi, sent, readBackAt, std::move(pdf), std::move(jobName), pageSizePt, std::move(readBack));
@@ -160,11 +173,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void choosesTheCard_data();
-    void choosesTheCard();
-    void maskCardNumber_data();
-    void maskCardNumber();
-    void duplicateNumbersKeepTheFirstPlaceAndTheLaterCard();
+    void showsTheChosenCard_data();
+    void showsTheChosenCard();
     void firstChoices_data();
     void firstChoices();
     void choicesChangeTheNumberAndTheNames();
@@ -235,7 +245,7 @@ std::unique_ptr<CardPrintPreviewController> TestCardPrintPreview::make(CardPrint
     auto controller = std::make_unique<CardPrintPreviewController>(std::move(data), cardNumber,
                                                                    std::move(createDate), *m_api, *m_settings,
                                                                    ToastCenter::instance());
-    controller->setPhotoReceiveTimeout(std::chrono::seconds(10));
+    controller->photo().setReceiveTimeout(std::chrono::seconds(10));
     controller->onInit();
     return controller;
 }
@@ -249,125 +259,53 @@ CardPrintDataModel TestCardPrintPreview::member(qint64 id)
 std::unique_ptr<CardPrintPreviewController> TestCardPrintPreview::loadedPreview(const QString &cardNumber)
 {
     auto controller = make(member(1), cardNumber);
-    if (!QTest::qWaitFor([&] { return !controller->isLoading() && controller->pdfRevision() > 0; }, 15000))
+    if (!QTest::qWaitFor([&] { return !controller->isLoading() && controller->document().revision() > 0; }, 15000))
         qWarning() << "the preview did not load";
     return controller;
 }
 
-// ---- The card choice -------------------------------------------------------------------------
+// ---- The card choice (its rules: tests/unit/test_card_choice.cpp) ------------------------------
 
-void TestCardPrintPreview::choosesTheCard_data()
+void TestCardPrintPreview::showsTheChosenCard_data()
 {
     QTest::addColumn<QStringList>("cards");
     QTest::addColumn<QString>("initialNumber");
     QTest::addColumn<QString>("initialDate"); // a null string: no date
-    QTest::addColumn<QString>("selected");    // a null string: none
-    QTest::addColumn<QString>("display");
-    QTest::addColumn<QString>("clean");
 
-    const QString noDate;
-    const QString none;
-    QTest::newRow("exact number")
-        << QStringList{"4100123456", "4100987654"} << "4100987654" << noDate << "4100987654" << "4100987654"
-        << "4100987654";
-    // Stars hide the characters at their own places: 12**56 over 123456 shows 12**56.
-    QTest::newRow("masked prefix, one match")
-        << QStringList{"123456", "78"} << "12**56" << noDate << "123456" << "12**56" << "123456";
-    QTest::newRow("masked prefix, creation date picks the second")
-        << QStringList{"4111|2024-01-05T10:00:00", "4122|2024-03-09T08:30:00", "5000|2024-03-09T08:30:00"}
-        << "41**" << "2024-03-09T08:30:00" << "4122" << "41**" << "4122";
-    QTest::newRow("masked prefix, no date takes the first")
-        << QStringList{"4111|2024-01-05T10:00:00", "4122|2024-03-09T08:30:00"} << "41**" << noDate << "4111"
-        << "41**" << "4111";
-    QTest::newRow("masked prefix, a date that matches neither takes the first")
-        << QStringList{"4111|2024-01-05T10:00:00", "4122|2024-03-09T08:30:00"} << "41**" << "2023-12-31" << "4111"
-        << "41**" << "4111";
-    QTest::newRow("creation date must be equal, not the same day")
-        << QStringList{"4111|2024-03-09T08:30:00", "4122|2024-03-09"} << "41**" << "2024-03-09" << "4122" << "41**"
-        << "4122";
-    QTest::newRow("empty prefix: every card matches, the date decides")
-        << QStringList{"7001|2024-01-01", "8002|2024-02-02"} << "****" << "2024-02-02" << "8002" << "****" << "8002";
-    QTest::newRow("empty prefix without a date: the first")
-        << QStringList{"7001|2024-01-01", "8002|2024-02-02"} << "**02" << noDate << "7001" << "**01" << "7001";
-    QTest::newRow("masked prefix without a match falls back to the first card")
-        << QStringList{"4100123456", "4100987654"} << "99**" << noDate << "4100123456" << "41**" << "4100123456";
-    QTest::newRow("unknown number without stars: the first card")
-        << QStringList{"4100123456", "4100987654"} << "5555555555" << noDate << "4100123456" << "4100123456"
-        << "4100123456";
-    QTest::newRow("duplicate numbers: one entry, chosen by number")
-        << QStringList{"4100123456|2024-01-01|active", "4100987654", "4100123456|2025-01-01|disabled"} << "4100123456"
-        << noDate << "4100123456" << "4100123456" << "4100123456";
-    QTest::newRow("no cards") << QStringList{} << "4100123456" << noDate << none << "" << "";
-    QTest::newRow("no cards, masked") << QStringList{} << "41**56" << noDate << none << "" << "";
+    QTest::newRow("exact number") << QStringList{"4100123456", "4100987654|2021-06-15|disabled"} << "4100987654"
+                                  << QString();
+    QTest::newRow("masked, the creation date picks a frozen card")
+        << QStringList{"4111|2024-01-05T10:00:00", "4122|2024-03-09T08:30:00|active|frozen"} << "41**"
+        << "2024-03-09T08:30:00";
+    QTest::newRow("another status") << QStringList{"4100123456|2024-01-01|lost"} << "4100123456" << QString();
+    QTest::newRow("no cards, masked") << QStringList{} << "41**56" << QString();
 }
 
-void TestCardPrintPreview::choosesTheCard()
+void TestCardPrintPreview::showsTheChosenCard()
 {
     QFETCH(QStringList, cards);
     QFETCH(QString, initialNumber);
     QFETCH(QString, initialDate);
-    QFETCH(QString, selected);
-    QFETCH(QString, display);
-    QFETCH(QString, clean);
 
     CardPrintDataModel data;
     data.fName = QStringLiteral("Zafir");
     data.cards = cardsFrom(cards);
-    const auto controller = make(data, initialNumber, optionalText(initialDate));
+    const std::optional<QString> date = optionalText(initialDate);
+    auto controller = std::make_unique<CardPrintPreviewController>(data, initialNumber, date, *m_api, *m_settings,
+                                                                   ToastCenter::instance());
+    QSignalSpy selected(controller.get(), &CardPrintPreviewController::selectedCardChanged);
+    controller->onInit();
 
-    QCOMPARE(controller->selectedCardNumber(), optionalText(selected));
-    QCOMPARE(controller->hasSelectedCard(), !selected.isNull());
-    QCOMPARE(controller->selectedCardNumberValue(), selected.isNull() ? QVariant() : QVariant(selected));
-    QCOMPARE(controller->displayCardNumber(), display);
-    QCOMPARE(controller->cleanCardNumber(), clean);
-    QCOMPARE(controller->selectedCard().has_value(), !selected.isNull());
-    if (selected.isNull())
-        QCOMPARE(controller->selectedCardStatus(), QString());
-}
-
-void TestCardPrintPreview::maskCardNumber_data()
-{
-    QTest::addColumn<QString>("pattern");
-    QTest::addColumn<QString>("number");
-    QTest::addColumn<QString>("masked");
-
-    QTest::newRow("no stars in the clicked number: unchanged") << "4100123456" << "4100987654" << "4100987654";
-    QTest::newRow("stars at the end") << "AB**" << "ABCDEF" << "AB**";
-    QTest::newRow("stars in the middle hide the characters at their places") << "AB**EF" << "ABCDEF" << "AB**EF";
-    QTest::newRow("the visible end is the number's own") << "4100****56" << "4100987654" << "4100****54";
-    QTest::newRow("stars at the start") << "**CD" << "ABCD" << "**CD";
-    QTest::newRow("number used up before the stars") << "AB**" << "AB" << "AB";
-    QTest::newRow("number shorter than the pattern") << "ABC*EFGH" << "ABCDE" << "ABC*E";
-    QTest::newRow("number longer than the pattern") << "A*" << "ABCDEF" << "A*";
-    QTest::newRow("empty number") << "A*" << "" << "";
-    QTest::newRow("arabic-indic digits are characters like any other") << "٤١**" << "٤١٠٠" << "٤١**";
-}
-
-void TestCardPrintPreview::maskCardNumber()
-{
-    QFETCH(QString, pattern);
-    QFETCH(QString, number);
-    QFETCH(QString, masked);
-
-    // The pattern is the number the admin clicked; it is kept only when it holds a star.
-    const auto controller = make(CardPrintDataModel{}, pattern);
-    QCOMPARE(controller->maskPattern(), pattern.contains(QLatin1Char('*')) ? pattern : QString());
-    QCOMPARE(controller->maskCardNumber(number), masked);
-}
-
-void TestCardPrintPreview::duplicateNumbersKeepTheFirstPlaceAndTheLaterCard()
-{
-    CardPrintDataModel data;
-    data.cards = cardsFrom({"111|2024-01-01|active", "222|2024-02-02|active", "111|2025-05-05|disabled"});
-    const auto controller = make(data, QStringLiteral("111"));
-
-    QCOMPARE(controller->cardsMap().size(), 2);
-    QCOMPARE(controller->cardsMap().at(0).first, QStringLiteral("111"));
-    QCOMPARE(controller->cardsMap().at(1).first, QStringLiteral("222"));
-    // The later card under the first card's place.
-    QCOMPARE(controller->cardsMap().at(0).second.status, QStringLiteral("disabled"));
-    QCOMPARE(controller->selectedCardStatus(), QStringLiteral("disabled"));
-    QCOMPARE(controller->selectedCardCreateDateValue(), QVariant(QStringLiteral("2025-05-05")));
+    // The card is chosen as the page opens, by the card choice's rules, and shown as it says.
+    const ChosenCard expected = CardChoice::choose(data.cards, initialNumber, date);
+    QCOMPARE(controller->chosenCard(), expected);
+    QCOMPARE(selected.count(), 1);
+    QCOMPARE(controller->displayCardNumber(), expected.displayNumber());
+    QCOMPARE(controller->selectedCardActive(), expected.isActive());
+    QCOMPARE(controller->selectedCardFrozen(), expected.isFrozen());
+    QCOMPARE(controller->selectedCardChipText(), expected.chipText());
+    QCOMPARE(controller->selectedCardStatusText(), expected.statusText());
+    QCOMPARE(controller->selectedCardCreateDateText(), expected.createDateText());
 }
 
 // ---- First choices and the admin's changes ---------------------------------------------------
@@ -399,12 +337,12 @@ void TestCardPrintPreview::firstChoices()
     data.sName = sName;
     const auto controller = make(data, QString());
 
-    QCOMPARE(controller->sNameParts(), parts);
-    QCOMPARE(controller->selectedNames(), selected);
+    QCOMPARE(controller->choices().sNameParts(), parts);
+    QCOMPARE(controller->choices().selectedNames(), selected);
     QVariantList marks;
     for (int i = 0; i < parts.size(); ++i)
         marks << (i == parts.size() - 1);
-    QCOMPARE(controller->nameSelectionValue(), marks);
+    QCOMPARE(ticks(*controller->nameParts()), marks);
     QVERIFY(controller->showBarcode());
     QVERIFY(controller->showDefaultGroup());
     QVERIFY(controller->showCategoryGroup());
@@ -438,18 +376,18 @@ void TestCardPrintPreview::choicesChangeTheNumberAndTheNames()
     QCOMPARE(controller->toggleBarcode(true), true);
     QVERIFY(controller->showBarcode());
 
-    QSignalSpy names(controller.get(), &CardPrintPreviewController::nameSelectionChanged);
-    controller->toggleNamePart(0, true);
+    QSignalSpy names(&controller->choices(), &CardPrintPreviewChoices::nameSelectionChanged);
+    controller->choices().toggleNamePart(0, true);
     // In their order in the name, whatever order they were ticked in.
-    QCOMPARE(controller->selectedNames(), (QStringList{"Karim", "Haddad"}));
-    controller->toggleNamePart(2, false);
-    controller->toggleNamePart(1, true);
-    QCOMPARE(controller->selectedNames(), (QStringList{"Karim", "Nabil"}));
-    controller->toggleNamePart(1, true);
-    controller->toggleNamePart(7, true);
-    controller->toggleNamePart(-1, true);
+    QCOMPARE(controller->choices().selectedNames(), (QStringList{"Karim", "Haddad"}));
+    controller->choices().toggleNamePart(2, false);
+    controller->choices().toggleNamePart(1, true);
+    QCOMPARE(controller->choices().selectedNames(), (QStringList{"Karim", "Nabil"}));
+    controller->choices().toggleNamePart(1, true);
+    controller->choices().toggleNamePart(7, true);
+    controller->choices().toggleNamePart(-1, true);
     QCOMPARE(names.count(), 3);
-    QCOMPARE(controller->nameSelectionValue(), (QVariantList{true, true, false}));
+    QCOMPARE(ticks(*controller->nameParts()), (QVariantList{true, true, false}));
 }
 
 void TestCardPrintPreview::languageComesFromThePrintSettings()
@@ -458,15 +396,16 @@ void TestCardPrintPreview::languageComesFromThePrintSettings()
     data.groupHierarchy = {GroupHierarchyItem{"Main", "الرئيسي", "default"},
                            GroupHierarchyItem{"Gold", "ذهبي", "membership"}};
     const auto controller = make(data, QString());
-    QCOMPARE(controller->currentLang(), QStringLiteral("en"));
+    QCOMPARE(m_settings->previewLanguage(), QStringLiteral("en"));
+    QCOMPARE(controller->defaultGroupNameValue(), QVariant(QStringLiteral("Main")));
     QCOMPARE(controller->categoryGroupNameValue(), QVariant());
+    QCOMPARE(controller->groupId(), QStringLiteral("ID:Main-Gold"));
 
-    QSignalSpy lang(controller.get(), &CardPrintPreviewController::currentLangChanged);
+    QSignalSpy names(controller.get(), &CardPrintPreviewController::groupNamesChanged);
     QSignalSpy groupId(controller.get(), &CardPrintPreviewController::groupIdChanged);
     m_settings->setLanguage(QStringLiteral("ar"));
-    QCOMPARE(lang.count(), 1);
+    QCOMPARE(names.count(), 1);
     QCOMPARE(groupId.count(), 1);
-    QCOMPARE(controller->currentLang(), QStringLiteral("ar"));
     QCOMPARE(controller->defaultGroupNameValue(), QVariant(QStringLiteral("الرئيسي")));
     QCOMPARE(controller->membershipGroupNameValue(), QVariant(QStringLiteral("ذهبي")));
     QCOMPARE(controller->groupId(), QStringLiteral("ID:الرئيسي-ذهبي"));
@@ -494,7 +433,7 @@ void TestCardPrintPreview::photoArrivesAsBytes()
     RequestOptions raw;
     raw.responseType = ResponseType::Bytes;
     const ApiResponse direct = QCoro::waitFor(m_api->client().get(QStringLiteral("/users/1/photo"), {}, raw));
-    QCOMPARE(*controller->photoData(), direct.bytes);
+    QCOMPARE(*controller->photo().data(), direct.bytes);
     QVERIFY(direct.bytes.startsWith("\xFF\xD8"));
     QCOMPARE(m_server.requestCount(QStringLiteral("GET /api/v1/users/1/photo")), 2);
     QVERIFY(m_spy->last.authorization.value_or(QByteArray()).startsWith("Bearer "));
@@ -552,7 +491,7 @@ void TestCardPrintPreview::photoFailures()
                         [](const QString &l) { return l.startsWith(QStringLiteral("[CardPrint] StackTrace: ")); }));
     QCOMPARE(lines.last(), QStringLiteral("[CardPrint] Done. photoData null: true"));
     // Fetched once for the life of the page.
-    QCoro::waitFor(controller->loadPhoto());
+    QCoro::waitFor(controller->photo().load());
     QCOMPARE(m_server.requestCount(QStringLiteral("GET ") + path), 1);
 }
 
@@ -580,7 +519,7 @@ void TestCardPrintPreview::photoSlowerThanTheTimeOut()
     data.userId = 1;
     auto controller = std::make_unique<CardPrintPreviewController>(data, QString(), std::nullopt, *m_api, *m_settings,
                                                                    ToastCenter::instance());
-    controller->setPhotoReceiveTimeout(std::chrono::milliseconds(600));
+    controller->photo().setReceiveTimeout(std::chrono::milliseconds(600));
     LogCapture log;
     controller->onInit();
     QTRY_VERIFY_WITH_TIMEOUT(!controller->isLoading(), 15000);
@@ -621,54 +560,54 @@ void TestCardPrintPreview::noPhotoNothingToShowOrPrint()
     data.cards = cardsFrom({"4100123456"});
     const auto controller = make(data, QStringLiteral("4100123456"));
     int sent = 0;
-    controller->setJobSender([&](QByteArray, QString, QSizeF, CardReadBack) -> QCoro::Task<void> {
+    controller->output().setJobSender([&](QByteArray, QString, QSizeF, CardReadBack) -> QCoro::Task<void> {
         ++sent;
         return []() -> QCoro::Task<void> { co_return; }();
     });
 
-    QCOMPARE(QCoro::waitFor(controller->generatePdf()), QByteArray());
-    QCoro::waitFor(controller->printCard());
+    QCOMPARE(QCoro::waitFor(controller->document().generate()), QByteArray());
+    QCoro::waitFor(controller->output().printCard());
     QTest::qWait(50);
     QCOMPARE(sent, 0);
     QCOMPARE(toasts.count(), 0);
-    QCOMPARE(controller->pdf(), QByteArray());
-    QCOMPARE(controller->pdfRevision(), 0);
+    QCOMPARE(controller->document().pdf(), QByteArray());
+    QCOMPARE(controller->document().revision(), 0);
 }
 
 void TestCardPrintPreview::previewFollowsEveryChoice()
 {
     const auto controller = loadedPreview();
     QVERIFY(controller->hasPhoto());
-    QVERIFY(controller->pdf().startsWith("%PDF"));
-    QCOMPARE(controller->pdfError(), QString());
+    QVERIFY(controller->document().pdf().startsWith("%PDF"));
+    QCOMPARE(controller->document().error(), QString());
 
     // Each change makes a new document; the one made last is of the latest choices.
     const auto changes = std::vector<std::function<void()>>{
-        [&] { controller->toggleNamePart(0, true); },
+        [&] { controller->choices().toggleNamePart(0, true); },
         [&] { controller->toggleCategoryGroup(false); },
         [&] { controller->toggleBarcode(!controller->showBarcode()); },
         [&] { m_settings->setLanguage(QStringLiteral("ar")); },
         [&] { m_settings->updateSettings({{QStringLiteral("nameFontSize"), 9.0}}); },
     };
     for (const auto &change : changes) {
-        const QImage before = look(controller->pdf());
-        const int revision = controller->pdfRevision();
+        const QImage before = look(controller->document().pdf());
+        const int revision = controller->document().revision();
         change();
-        QTRY_VERIFY(controller->pdfRevision() > revision);
-        QVERIFY(look(controller->pdf()) != before);
-        QCOMPARE(look(QCoro::waitFor(controller->generatePdf())), look(controller->pdf()));
+        QTRY_VERIFY(controller->document().revision() > revision);
+        QVERIFY(look(controller->document().pdf()) != before);
+        QCOMPARE(look(QCoro::waitFor(controller->document().generate())), look(controller->document().pdf()));
     }
 
     // Changes made together make one document.
-    const int revision = controller->pdfRevision();
-    QSignalSpy pdfs(controller.get(), &CardPrintPreviewController::pdfChanged);
-    controller->toggleNamePart(1, true);
+    const int revision = controller->document().revision();
+    QSignalSpy pdfs(&controller->document(), &CardPrintPreviewDocument::pdfChanged);
+    controller->choices().toggleNamePart(1, true);
     controller->togglePower(false);
     controller->toggleDefaultGroup(false);
     QTRY_COMPARE(pdfs.count(), 1);
     QTest::qWait(100);
     QCOMPARE(pdfs.count(), 1);
-    QCOMPARE(controller->pdfRevision(), revision + 1);
+    QCOMPARE(controller->document().revision(), revision + 1);
 }
 
 void TestCardPrintPreview::photoThatIsNoWholeJpegOrPng_data()
@@ -716,70 +655,70 @@ void TestCardPrintPreview::photoThatIsNoWholeJpegOrPng()
     QCOMPARE(controller.hasPhoto(), isPhoto);
     QCOMPARE(controller.photoFailed(), !isPhoto);
     if (isPhoto) {
-        QTRY_VERIFY_WITH_TIMEOUT(controller.pdf().startsWith("%PDF"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller.document().pdf().startsWith("%PDF"), 15000);
         return;
     }
     // The page's photo failure: no document, nothing to print, nothing said but that view.
-    QCOMPARE(QCoro::waitFor(controller.generatePdf()), QByteArray());
+    QCOMPARE(QCoro::waitFor(controller.document().generate()), QByteArray());
     QList<SentJob> sent;
     QList<int> readBackAt;
-    controller.setJobSender(printerOf(600, &sent, &readBackAt));
-    QCoro::waitFor(controller.printCard());
+    controller.output().setJobSender(printerOf(600, &sent, &readBackAt));
+    QCoro::waitFor(controller.output().printCard());
     QCOMPARE(sent.size(), 0);
     QCOMPARE(toasts.count(), 0);
-    QCOMPARE(controller.pdf(), QByteArray());
+    QCOMPARE(controller.document().pdf(), QByteArray());
 }
 
 void TestCardPrintPreview::previewWarnsOfAnUnreadableBarcode()
 {
     const auto controller = loadedPreview();
-    QCOMPARE(controller->cleanCardNumber(), QStringLiteral("4100123456"));
+    QCOMPARE(controller->chosenCard().cleanNumber(), QStringLiteral("4100123456"));
     controller->toggleBarcode(true);
-    QTRY_VERIFY(controller->pdfRevision() > 1);
+    QTRY_VERIFY(controller->document().revision() > 1);
 
     // The pane's own picture, 500 px wide, is read; a good barcode gives no warning.
-    const QImage good = controller->renderPreview(QSize(500, 500));
+    const QImage good = controller->document().renderPreview(QSize(500, 500));
     QCOMPARE(good.width(), 500);
     QCOMPARE(controller->barcodeWarning(), QString());
 
     QSignalSpy warnings(controller.get(), &CardPrintPreviewController::barcodeWarningChanged);
-    const int revision = controller->pdfRevision();
+    const int revision = controller->document().revision();
     // The narrowest barcode the editor allows: too thin for a picture 500 px wide.
     m_settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 1.0}});
-    QTRY_VERIFY(controller->pdfRevision() > revision);
-    const QImage squeezed = controller->renderPreview(QSize(500, 500));
+    QTRY_VERIFY(controller->document().revision() > revision);
+    const QImage squeezed = controller->document().renderPreview(QSize(500, 500));
     QCOMPARE(controller->barcodeWarning(), kUnreadable);
     QCOMPARE(warnings.count(), 1);
     // The same answer from a picture the pane drew itself.
-    QCOMPARE(controller->checkPreviewImage(squeezed), kUnreadable);
+    QCOMPARE(controller->document().checkPreviewImage(squeezed), kUnreadable);
 
     // A wider barcode in the layout: the next picture reads again and the warning goes.
-    const int squeezedRevision = controller->pdfRevision();
+    const int squeezedRevision = controller->document().revision();
     m_settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 4.0}});
-    QTRY_VERIFY(controller->pdfRevision() > squeezedRevision);
-    controller->renderPreview(QSize(500, 500));
+    QTRY_VERIFY(controller->document().revision() > squeezedRevision);
+    controller->document().renderPreview(QSize(500, 500));
     QCOMPARE(controller->barcodeWarning(), QString());
     QCOMPARE(warnings.count(), 2);
-    QCOMPARE(controller->checkPreviewImage(good), QString());
+    QCOMPARE(controller->document().checkPreviewImage(good), QString());
 
     // With the barcode off there is nothing to read and nothing to warn of.
     controller->toggleBarcode(false);
     QCOMPARE(controller->barcodeWarning(), QString());
-    QCOMPARE(controller->checkPreviewImage(squeezed), QString());
+    QCOMPARE(controller->document().checkPreviewImage(squeezed), QString());
 }
 
 void TestCardPrintPreview::printSendsTheCheckedCard()
 {
     const auto controller = loadedPreview();
-    const int revision = controller->pdfRevision();
+    const int revision = controller->document().revision();
     controller->toggleBarcode(true);
-    QTRY_VERIFY(controller->pdfRevision() > revision);
+    QTRY_VERIFY(controller->document().revision() > revision);
     QList<SentJob> sent;
     QList<int> readBackAt;
-    controller->setJobSender(printerOf(600, &sent, &readBackAt));
+    controller->output().setJobSender(printerOf(600, &sent, &readBackAt));
     QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
 
-    QCoro::waitFor(controller->printCard());
+    QCoro::waitFor(controller->output().printCard());
     QCOMPARE(toasts.count(), 0);
     QCOMPARE(sent.size(), 1);
     QCOMPARE(readBackAt, QList<int>{600});
@@ -787,7 +726,7 @@ void TestCardPrintPreview::printSendsTheCheckedCard()
     QVERIFY(qAbs(sent.at(0).pageSizePt.width() - 243.3543) < 1e-3);
     QVERIFY(qAbs(sent.at(0).pageSizePt.height() - 153.0142) < 1e-3);
     // The card the preview shows.
-    QCOMPARE(look(sent.at(0).pdf), look(controller->pdf()));
+    QCOMPARE(look(sent.at(0).pdf), look(controller->document().pdf()));
     QCOMPARE(BarcodeCheck::decodeBarcodes(renderCardPage(sent.at(0).pdf, 600)), QStringList{"4100123456"});
 }
 
@@ -815,10 +754,10 @@ void TestCardPrintPreview::printRefusesAnUnreadableBarcode()
     m_settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 1.0}, {QStringLiteral("dpi"), layoutDpi}});
     QList<SentJob> sent;
     QList<int> readBackAt;
-    controller->setJobSender(printerOf(printerDpi, &sent, &readBackAt));
+    controller->output().setJobSender(printerOf(printerDpi, &sent, &readBackAt));
     QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
 
-    QCoro::waitFor(controller->printCard());
+    QCoro::waitFor(controller->output().printCard());
     QCOMPARE(readBackAt, QList<int>{printerDpi});
     QCOMPARE(sent.size(), printed ? 1 : 0);
     if (printed) {
@@ -832,7 +771,7 @@ void TestCardPrintPreview::printRefusesAnUnreadableBarcode()
 
     // Nothing is changed by the refusal: a wider barcode prints.
     m_settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 4.0}});
-    QCoro::waitFor(controller->printCard());
+    QCoro::waitFor(controller->output().printCard());
     QCOMPARE(sent.size(), 1);
     QCOMPARE(toasts.count(), 1);
 }
@@ -845,13 +784,13 @@ void TestCardPrintPreview::printWithoutBarcodeChecksNothing()
     QVERIFY(!controller->showBarcode());
     QList<SentJob> sent;
     QList<int> readBackAt;
-    controller->setJobSender(printerOf(150, &sent, &readBackAt));
+    controller->output().setJobSender(printerOf(150, &sent, &readBackAt));
     QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
-    QCoro::waitFor(controller->printCard());
+    QCoro::waitFor(controller->output().printCard());
     QCOMPARE(sent.size(), 1);
     QCOMPARE(readBackAt, QList<int>{});
     QCOMPARE(toasts.count(), 0);
-    QCOMPARE(controller->checkPreviewImage(controller->renderPreview(QSize(1000, 700))), QString());
+    QCOMPARE(controller->document().checkPreviewImage(controller->document().renderPreview(QSize(1000, 700))), QString());
 }
 
 void TestCardPrintPreview::maskedNumberIsNotPrinted_data()
@@ -876,28 +815,28 @@ void TestCardPrintPreview::maskedNumberIsNotPrinted()
     CardPrintDataModel data = member(1);
     data.cards = cardsFrom({cardNumber});
     const auto controller = make(data, cardNumber);
-    QTRY_VERIFY_WITH_TIMEOUT(!controller->isLoading() && controller->pdfRevision() > 0, 15000);
-    const int revision = controller->pdfRevision();
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->isLoading() && controller->document().revision() > 0, 15000);
+    const int revision = controller->document().revision();
     if (controller->showBarcode() != barcode) {
         controller->toggleBarcode(barcode);
-        QTRY_VERIFY(controller->pdfRevision() > revision);
+        QTRY_VERIFY(controller->document().revision() > revision);
     }
     QList<SentJob> sent;
     QList<int> readBackAt;
-    controller->setJobSender(printerOf(600, &sent, &readBackAt));
+    controller->output().setJobSender(printerOf(600, &sent, &readBackAt));
     QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
-    QCoro::waitFor(controller->printCard());
+    QCoro::waitFor(controller->output().printCard());
 
     QCOMPARE(sent.size(), printed ? 1 : 0);
     if (printed) {
         QCOMPARE(toasts.count(), 0);
-        QVERIFY(controller->pdfError().isEmpty());
+        QVERIFY(controller->document().error().isEmpty());
         return;
     }
     // The preview says why in place of the card, and printing says it in red.
-    const QString why = controller->pdfError();
+    const QString why = controller->document().error();
     QVERIFY2(why.contains(QStringLiteral("ليس أرقامًا فقط")) && why.contains(cardNumber), qPrintable(why));
-    QCOMPARE(controller->pdf(), QByteArray());
+    QCOMPARE(controller->document().pdf(), QByteArray());
     QCOMPARE(toasts.count(), 1);
     QCOMPARE(toasts.at(0).at(1).toString(), why);
     QCOMPARE(toasts.at(0).at(2).value<ToastCenter::Kind>(), ToastCenter::Kind::Failure);
@@ -927,18 +866,18 @@ void TestCardPrintPreview::printWithoutCardFontsSaysSo()
     QVERIFY(message.contains(QDir::toNativeSeparators(emptyPrefix.filePath(QStringLiteral("assets/fonts/Gill-Sans")))));
 
     const auto controller = make(member(1), QStringLiteral("4100123456"));
-    QTRY_VERIFY_WITH_TIMEOUT(!controller->isLoading() && controller->pdfRevision() > 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->isLoading() && controller->document().revision() > 0, 15000);
     // The preview shows why there is no card instead of a page.
-    QCOMPARE(controller->pdf(), QByteArray());
-    QCOMPARE(controller->pdfError(), message);
+    QCOMPARE(controller->document().pdf(), QByteArray());
+    QCOMPARE(controller->document().error(), message);
 
     int sent = 0;
-    controller->setJobSender([&](QByteArray, QString, QSizeF, CardReadBack) -> QCoro::Task<void> {
+    controller->output().setJobSender([&](QByteArray, QString, QSizeF, CardReadBack) -> QCoro::Task<void> {
         ++sent;
         return []() -> QCoro::Task<void> { co_return; }();
     });
     QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
-    QCoro::waitFor(controller->printCard());
+    QCoro::waitFor(controller->output().printCard());
     QCOMPARE(sent, 0);
     QCOMPARE(toasts.count(), 1);
     QCOMPARE(toasts.at(0).at(1).toString(), message);
@@ -947,7 +886,7 @@ void TestCardPrintPreview::printWithoutCardFontsSaysSo()
     // Put back, the fonts are found again and the same page prints.
     setAssetSearchRoots(std::nullopt);
     QVERIFY(cardFontsAvailable());
-    QCoro::waitFor(controller->printCard());
+    QCoro::waitFor(controller->output().printCard());
     QCOMPARE(sent, 1);
     QCOMPARE(toasts.count(), 1);
 }

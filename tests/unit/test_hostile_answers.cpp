@@ -462,14 +462,14 @@ QCoro::Task<Observed> runPhotoDownload(Session &session)
         CardPrintDataModel::fromJson(QJsonDocument::fromJson(QByteArray::fromStdString(kPrintDataAnswer)).object());
     CardPrintPreviewController preview(data, QStringLiteral("4100123456"), std::nullopt, *session.api, settings,
                                        ToastCenter::instance());
-    preview.setPhotoReceiveTimeout(kReceiveTimeout);
+    preview.photo().setReceiveTimeout(kReceiveTimeout);
     preview.onInit();
     while (preview.isLoading())
         co_await qCoro(&preview, &CardPrintPreviewController::isLoadingChanged);
     // A photo that arrived is drawn (or refused) right after; give that its moment.
-    for (int i = 0; i < 100 && preview.hasPhoto() && preview.pdfRevision() == 0 && preview.pdfError().isEmpty(); ++i)
+    for (int i = 0; i < 100 && preview.hasPhoto() && preview.document().revision() == 0 && preview.document().error().isEmpty(); ++i)
         co_await QCoro::sleepFor(50ms);
-    co_return Observed{preview.hasPhoto() && !preview.pdf().isEmpty(), preview.pdfError()};
+    co_return Observed{preview.hasPhoto() && !preview.document().pdf().isEmpty(), preview.document().error()};
 }
 
 // A result row's round thumbnail, through the image provider the screens use. The quiet

@@ -118,39 +118,6 @@ namespace CardTexts {
 
 } // namespace CardTexts
 
-namespace CardChoice {
-
-// The card a batch prints for a member: his newest card that is active and not frozen (by
-// creation date; a card without one counts as the oldest, and of equal dates the one listed
-// first wins). None when he has no such card.
-[[nodiscard]] std::optional<CardPrintItem> newestPrintableCard(const QList<CardPrintItem> &cards);
-
-// The parts of the second name a print starts with: only its last word, since the first name and
-// the family name make the shortest name that still tells members apart.
-[[nodiscard]] QStringList firstNameSelection(const QString &sName);
-
-// The cards a number masked by the server ("4100****56") can stand for: those that begin with its
-// visible beginning, in the order listed. Every card when the beginning itself is masked.
-[[nodiscard]] QList<CardPrintItem> prefixMatches(const QList<CardPrintItem> &cards, const QString &masked);
-
-// The card a print of the card pressed in the card list opens on: the pressed number when it is
-// whole and listed; for a number the server masked, the one card its visible beginning matches,
-// or among several the one created at `pressedCreateDate` (else the first of them); otherwise the
-// first card listed. None when the member has no card.
-[[nodiscard]] std::optional<QString> cardForPrint(const QList<CardPrintItem> &cards, const QString &pressed,
-                                                  const std::optional<QString> &pressedCreateDate);
-
-// `number` as `pattern` (a number the server masked) hides it: a star hides the character at its
-// own place, so a number ending in 56 under "4100****56" still ends in 56. The number as it is
-// when there is no pattern.
-[[nodiscard]] QString maskedLike(const QString &number, const QString &pattern);
-
-// A card number as the card list shows it: the first four and the last two digits, stars between
-// (a number of five or six shows its first two); four digits or fewer as they are.
-[[nodiscard]] QString maskedForDisplay(const QString &cardNumber);
-
-} // namespace CardChoice
-
 Q_DECLARE_METATYPE(GroupHierarchyItem)
 Q_DECLARE_METATYPE(CardPrintItem)
 Q_DECLARE_METATYPE(CardPrintDataModel)
