@@ -6,6 +6,7 @@
 #include "core/network/error_handler.h"
 #include "core/utils/json_reader.h"
 #include "core/utils/logging.h"
+#include "data/models/card_choice.h"
 #include "printing/card_pdf_error.h"
 #include "printing/card_renderer.h"
 #include "printing/photo_source.h"

@@ -97,6 +97,9 @@ class LayoutEditorRoad(unittest.TestCase):
         app.key("Return")
         # Gone, not only closing: a dialog on its way out still takes the clicks meant for the page.
         app.wait_gone(role="dialog", name=HEIGHT_BOX)
+        # And the keyboard back on the page, which the dialog gives back only once its way out
+        # is over (a click on the reset button before that was seen lost, under load).
+        app.wait_for_focus("the keyboard back on the height's value box", lambda n: n.name == HEIGHT_BOX)
         self.wait_shown(app, HEIGHT_BOX, "7.00")
         app.click(app.tree().find(role="push button", name="إعادة تعيين"))
         app.toast("تم", "تم إعادة الإعدادات الافتراضية")

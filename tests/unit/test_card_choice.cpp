@@ -2,36 +2,9 @@
 // functions (data/models/card_choice.h): the card chosen for the number pressed, masked or not;
 // the number masked like the pressed one; each number once; the texts of the chosen card.
 #include "data/models/card_choice.h"
+#include "support/card_rows.h"
 
 #include <QTest>
-
-namespace {
-
-// "number|createDate|status|frozen" per card; a missing or empty date part means no date, a
-// fourth part "frozen" a frozen card.
-QList<CardPrintItem> cardsFrom(const QStringList &specs)
-{
-    QList<CardPrintItem> cards;
-    for (const QString &spec : specs) {
-        const QStringList parts = spec.split(QLatin1Char('|'));
-        CardPrintItem card;
-        card.cardNumber = parts.value(0);
-        if (parts.size() > 1 && !parts.at(1).isEmpty())
-            card.createDate = parts.at(1);
-        if (parts.size() > 2)
-            card.status = parts.at(2);
-        card.frozen = parts.value(3) == QStringLiteral("frozen");
-        cards.append(card);
-    }
-    return cards;
-}
-
-std::optional<QString> optionalText(const QString &text)
-{
-    return text.isNull() ? std::nullopt : std::optional<QString>(text);
-}
-
-} // namespace
 
 class TestCardChoice : public QObject
 {

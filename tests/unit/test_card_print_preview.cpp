@@ -11,6 +11,7 @@
 #include "printing/asset_path.h"
 #include "printing/barcode_check.h"
 #include "printout/card_print_job.h"
+#include "support/card_rows.h"
 #include "support/http_fixture.h"
 #include "support/image_bytes.h"
 #include "support/request_spy.h"
@@ -36,25 +37,6 @@ namespace {
 
 const QString kUnreadable = QStringLiteral("الباركود غير مقروء: عدّل أبعاد الباركود في إعدادات الطباعة");
 
-// "number|createDate|status|frozen" per card; a missing date part means no date, a fourth part
-// "frozen" a frozen card.
-QList<CardPrintItem> cardsFrom(const QStringList &specs)
-{
-    QList<CardPrintItem> cards;
-    for (const QString &spec : specs) {
-        const QStringList parts = spec.split(QLatin1Char('|'));
-        CardPrintItem card;
-        card.cardNumber = parts.value(0);
-        if (parts.size() > 1 && !parts.at(1).isEmpty())
-            card.createDate = parts.at(1);
-        if (parts.size() > 2)
-            card.status = parts.at(2);
-        card.frozen = parts.value(3) == QStringLiteral("frozen");
-        cards.append(card);
-    }
-    return cards;
-}
-
 // The ticks of the name-part rows the screen shows, in order.
 QVariantList ticks(const NamePartListModel &rows)
 {
@@ -62,11 +44,6 @@ QVariantList ticks(const NamePartListModel &rows)
     for (int row = 0; row < rows.rowCount(); ++row)
         marks << rows.data(rows.index(row), NamePartListModel::SelectedRole);
     return marks;
-}
-
-std::optional<QString> optionalText(const QString &text)
-{
-    return text.isNull() ? std::nullopt : std::optional<QString>(text);
 }
 
 // Every "[CardPrint] " line written while it lives.
