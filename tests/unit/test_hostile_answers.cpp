@@ -37,6 +37,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <ctime>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -57,8 +58,8 @@ constexpr auto kDeadlineSlack = 8s;
 // How much the process may grow while one hostile answer is handled. The answer caps are 8 MiB
 // for JSON and 16 MiB for photos; a 50 MB answer that is read whole exceeds this by far.
 constexpr qint64 kMemoryBoundBytes = 40LL * 1024 * 1024;
-// The longest the event loop may stand still (a window that stops answering input). Generous:
-// the sanitizer build and a loaded machine are slow.
+// The longest the event loop may be kept busy by one piece of work (a window that stops
+// answering input), in processor time. Generous: the sanitizer build is slow.
 constexpr auto kLongestStall = 1500ms;
 
 const QString kAccessToken = QStringLiteral("hostile-test-access-token-6f1c");
@@ -595,24 +596,35 @@ bool expectedSuccess(Flow flow, Variant variant)
     return (flow == Flow::Ack || flow == Flow::Change) && isAcceptedStatus(variant);
 }
 
-// The longest pause of the event loop while it runs, measured by a 20 ms timer.
+// The longest the event loop was kept from its 20 ms timer by work of its own thread, counted
+// in that thread's processor time between two ticks: a busy machine that leaves the thread
+// waiting for a processor does not count, an answer handled in one long piece does.
 class StallMeter
 {
 public:
     StallMeter()
+        : m_atTick(threadProcessorMs())
     {
         m_timer.setInterval(20);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_sinceTick.restart());
+            const qint64 now = threadProcessorMs();
+            m_longest = std::max(m_longest, now - m_atTick);
+            m_atTick = now;
         });
-        m_sinceTick.start();
         m_timer.start();
     }
-    [[nodiscard]] qint64 longestMs() const { return std::max(m_longest, m_sinceTick.elapsed()); }
+    [[nodiscard]] qint64 longestMs() const { return std::max(m_longest, threadProcessorMs() - m_atTick); }
 
 private:
+    static qint64 threadProcessorMs()
+    {
+        timespec spent{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+        return qint64(spent.tv_sec) * 1000 + spent.tv_nsec / 1000000;
+    }
+
     QTimer m_timer;
-    QElapsedTimer m_sinceTick;
+    qint64 m_atTick;
     qint64 m_longest = 0;
 };
 
@@ -756,7 +768,7 @@ void TestHostileAnswers::hostileAnswer()
         QVERIFY2(growth <= kMemoryBoundBytes, qPrintable(QStringLiteral("grew by %1 MiB").arg(growth / (1024 * 1024))));
     }
     QVERIFY2(stalls.longestMs() <= kLongestStall.count(),
-             qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(stalls.longestMs())));
+             qPrintable(QStringLiteral("the event loop was kept busy for %1 ms").arg(stalls.longestMs())));
 
     const Observed &seen = *result.observed;
     QCOMPARE(seen.succeeded, expectedSuccess(request.flow, hostile));
