@@ -53,9 +53,10 @@ PrintSettingsController::~PrintSettingsController() = default;
 void PrintSettingsController::onInit()
 {
     _loadSettings();
-    _loadFonts();
-    // Said once at start-up, loudly: without these files no card can be printed, and the admin
-    // only finds out when printing (a red toast then).
+    // The fonts themselves are read when a card is first drawn, not here: the login screen has
+    // no use for them. That they are there is said once at start-up, loudly: without these
+    // files no card can be printed, and the admin only finds out when printing (a red toast
+    // then).
     if (const QStringList missing = missingCardFonts(); !missing.isEmpty()) {
         qCCritical(lcPrint).noquote() << QStringLiteral("card fonts missing: %1 not found in %2; cards cannot be printed")
                                              .arg(missing.join(QStringLiteral(", ")),
@@ -128,7 +129,9 @@ void PrintSettingsController::_loadFonts()
 
 bool PrintSettingsController::fontsLoaded() const
 {
-    return m_renderer && m_renderer->ready();
+    if (!m_renderer)
+        m_renderer = CardRenderer::fromAssets();
+    return m_renderer->ready();
 }
 
 std::shared_ptr<const CardRenderer> PrintSettingsController::renderer()

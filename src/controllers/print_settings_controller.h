@@ -29,7 +29,7 @@ class PrintSettingsController : public Controller
     Q_PROPERTY(PrintSettings settings READ settings NOTIFY settingsChanged)
     /// Language of the printed card ("en" or "ar"); only the group names depend on it.
     Q_PROPERTY(QString previewLanguage READ previewLanguage NOTIFY previewLanguageChanged)
-    /// Both card fonts are loaded.
+    /// Both card fonts are loaded (read the first time this is asked).
     Q_PROPERTY(bool fontsLoaded READ fontsLoaded NOTIFY fontsChanged)
     /// A change of this visit to the layout editor can be undone.
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY canUndoChanged)
@@ -111,7 +111,8 @@ private:
     ToastCenter &m_toasts;
     PrintSettings m_settings;
     QString m_previewLanguage = QStringLiteral("en");
-    std::shared_ptr<const CardRenderer> m_renderer;
+    // Made when first asked for (fontsLoaded, renderer), then kept.
+    mutable std::shared_ptr<const CardRenderer> m_renderer;
 
     // What an undo step restores.
     struct UndoStep
