@@ -76,7 +76,10 @@ void answerInformationalOptions(int &argc, char **argv)
     QCommandLineParser parser;
     describeOptions(parser);
     // The window system's own options (-platform, -style, ...) are unknown here; they and any
-    // mistake are judged later, once the real application object has taken its own.
+    // mistake are judged later, once the real application object has taken its own. Each is one
+    // word, not a row of one-letter options: read as letters, Qt's -reverse held a "v" and
+    // answered with the version.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     (void)parser.parse(arguments);
     // --help-all also lists the window system's options, so it waits for the real application.
     const bool help = parser.isSet(QStringLiteral("help"));

@@ -14,6 +14,8 @@ private Q_SLOTS:
     void informationalOptionsNeedNoDisplay_data();
     void informationalOptionsNeedNoDisplay();
     void helpNamesTheLogFile();
+    void windowSystemOptionsAreNotOurs_data();
+    void windowSystemOptionsAreNotOurs();
 };
 
 void TestCommandLine::informationalOptionsNeedNoDisplay_data()
@@ -87,6 +89,34 @@ void TestCommandLine::helpNamesTheLogFile()
     const QString log = home.filePath(QStringLiteral("data/Velmora/tesseladmin/tesseladmin.log"));
     QVERIFY2(output.contains(QLatin1Char('\n') + log + QLatin1Char('\n')), qPrintable(output));
     QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("data"))));
+}
+
+void TestCommandLine::windowSystemOptionsAreNotOurs_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    // Qt's own options of one dash, whose letters hold a "v" or an "h".
+    QTest::newRow("-reverse") << QStringList{QStringLiteral("-reverse")};
+    QTest::newRow("-qmljsdebugger") << QStringList{QStringLiteral("-qmljsdebugger=port:3768,services:DebugMessages")};
+    QTest::newRow("-platformtheme") << QStringList{QStringLiteral("-platformtheme"), QStringLiteral("none")};
+}
+
+// Left to the window system, which has no display here: the program goes on to start it and
+// fails there, instead of answering as if --version or --help had been asked.
+void TestCommandLine::windowSystemOptionsAreNotOurs()
+{
+    QFETCH(QStringList, arguments);
+
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcess program;
+    program.setProcessEnvironment(withoutDisplay(home));
+    program.start(QStringLiteral(TESSEL_APP_PATH), arguments);
+    QVERIFY2(program.waitForFinished(60000), "the program did not end");
+    const QString output = QString::fromUtf8(program.readAllStandardOutput());
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(!output.contains(QStringLiteral("tesseladmin " TESSEL_VERSION)), qPrintable(output));
+    QVERIFY2(!output.contains(QStringLiteral("Usage:")), qPrintable(output));
+    QVERIFY2(errors.contains(QStringLiteral("platform plugin")), qPrintable(errors));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
