@@ -1,6 +1,7 @@
 #include "framework/member_thumbnail_provider.h"
 
 #include "core/network/api_client.h"
+#include "core/network/capped_answer.h"
 #include "core/utils/logging.h"
 #include "printing/photo_decoder.h"
 
@@ -19,6 +20,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <deque>
+#include <optional>
 #include <utility>
 
 #include <algorithm>
@@ -28,8 +30,6 @@ namespace {
 
 // Room for some hundreds of round thumbnails at the sizes the screens draw them.
 constexpr qint64 kCacheBytes = qint64{32} * 1024 * 1024;
-// What a reply may hold unread before Qt stops reading its connection.
-constexpr qint64 kReadBufferBytes = qint64{64} * 1024;
 
 // Held on the interface thread only: every response does its work there.
 struct Cache
@@ -195,14 +195,9 @@ public:
             finish({}, QStringLiteral("the server connection is not set up"));
             return false;
         }
-        // The answer is taken out of the reply as it comes and counted at each read. The reply
-        // holds at most kReadBufferBytes that were not read yet (Qt stops reading the socket
-        // until they are), so however far the network runs ahead of this thread, no more than
-        // the cap and one buffer are ever held.
-        m_reply->setReadBufferSize(kReadBufferBytes);
+        m_answer.emplace(*m_reply, MemberThumbnailProvider::kMaximumBytes);
         QObject::connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
-            const QVariant announced = m_reply ? m_reply->header(QNetworkRequest::ContentLengthHeader) : QVariant();
-            if (announced.isValid() && announced.toLongLong() > MemberThumbnailProvider::kMaximumBytes)
+            if (!m_answer->admitsAnnouncedLength())
                 refuseAsTooLarge();
         });
         QObject::connect(m_reply, &QNetworkReply::readyRead, this, [this] { readAvailable(); });
@@ -221,22 +216,12 @@ private:
     // Moves what has arrived into the answer, refusing the answer once it passes the cap.
     void readAvailable()
     {
-        if (!m_reply || m_tooLarge)
-            return;
-        const qint64 room = MemberThumbnailProvider::kMaximumBytes - m_body.size();
-        // One byte past the cap is enough to know the answer is too large.
-        const QByteArray bytes = m_reply->read(std::min(m_reply->bytesAvailable(), room + 1));
-        if (bytes.size() > room) {
+        if (m_reply && !m_answer->take())
             refuseAsTooLarge();
-            return;
-        }
-        m_body.append(bytes);
     }
 
     void refuseAsTooLarge()
     {
-        m_tooLarge = true;
-        m_body = QByteArray();
         if (m_reply)
             m_reply->abort();
     }
@@ -249,12 +234,12 @@ private:
         reply->deleteLater();
         m_loader->finished();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status == 404 && !m_tooLarge) {
+        if (status == 404 && !m_answer->tooLarge()) {
             // The member has no photo: nothing to draw, which is no failure (only the disc shows).
             finish(transparent(), {});
             return;
         }
-        if (m_tooLarge) {
+        if (m_answer->tooLarge()) {
             fail(QStringLiteral("the answer is larger than %1 bytes").arg(MemberThumbnailProvider::kMaximumBytes));
             return;
         }
@@ -276,7 +261,7 @@ private:
                 cache().images.insert(cacheKey(m_memberId, m_size), new QImage(decoded.image), decoded.image.sizeInBytes());
             finish(decoded.image, {});
         });
-        decoding->setFuture(QtConcurrent::run(&decode, std::exchange(m_body, QByteArray()), m_size));
+        decoding->setFuture(QtConcurrent::run(&decode, m_answer->release(), m_size));
     }
 
     struct DecodedThumbnail
@@ -325,9 +310,9 @@ private:
     QString m_token;
     QSize m_size;
     QPointer<QNetworkReply> m_reply;
-    QByteArray m_body;
+    // Set up with the reply, and left behind it until the answer is decoded.
+    std::optional<CappedAnswer> m_answer;
     quint64 m_generation = 0;
-    bool m_tooLarge = false;
     bool m_cancelled = false;
     bool m_done = false;
     QImage m_image;

@@ -173,6 +173,11 @@ public:
     // Ends every answer that is being held back, so no server thread outlives the row.
     void release() { m_released = true; }
 
+    // Whether the 50 MB answer has begun, and how much of it the connection has taken.
+    [[nodiscard]] bool hugeBodyStarted() const { return m_hugeBodyStarted; }
+    [[nodiscard]] size_t hugeBodyWritten() const { return m_hugeBodyWritten; }
+    static constexpr size_t kHugeBodyBytes = 50u * 1000 * 1000;
+
     [[nodiscard]] int requestCount() const
     {
         std::lock_guard lock(m_mutex);
@@ -250,18 +255,22 @@ private:
             return;
         case Variant::HugeBody: {
             // Valid JSON, so that a client reading it whole also parses it whole.
-            constexpr size_t kSize = 50u * 1000 * 1000;
+            constexpr size_t kSize = kHugeBodyBytes;
             response.status = 200;
             response.set_content_provider(kSize, "application/json", [this](size_t offset, size_t length, httplib::DataSink &sink) {
                 if (m_released)
                     return false;
+                m_hugeBodyStarted = true;
                 static const std::string kHead = R"({"detail":")";
                 std::string chunk(std::min<size_t>(length, 64 * 1024), 'x');
                 for (size_t i = 0; i < chunk.size() && offset + i < kHead.size(); ++i)
                     chunk[i] = kHead[offset + i];
                 if (offset + chunk.size() == kSize)
                     chunk.replace(chunk.size() - 2, 2, "\"}");
-                return sink.write(chunk.data(), chunk.size());
+                if (!sink.write(chunk.data(), chunk.size()))
+                    return false;
+                m_hugeBodyWritten += chunk.size();
+                return true;
             });
             return;
         }
@@ -309,6 +318,8 @@ private:
     std::string m_wrongShape;
     std::string m_foreignOrigin;
     std::atomic<bool> m_released{false};
+    std::atomic<bool> m_hugeBodyStarted{false};
+    std::atomic<size_t> m_hugeBodyWritten{0};
 };
 
 std::string compact(const QJsonObject &object)
@@ -652,6 +663,22 @@ RowResult runWithinDeadline(const RequestCase &request, Session &session, Script
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // The interface thread loses the processor just as a huge answer begins, as on a busy
+    // machine, while the network thread runs on: until the server has sent all it can, or for
+    // two seconds if the client stops taking it. What the client holds must stay within its cap
+    // however far the network thread gets meanwhile. (Sleeping costs the event loop no processor
+    // time, which is what the stall meter counts.)
+    QTimer busyMachine;
+    QObject::connect(&busyMachine, &QTimer::timeout, &context, [&] {
+        if (!server.hugeBodyStarted())
+            return;
+        busyMachine.stop();
+        QElapsedTimer asleep;
+        asleep.start();
+        while (server.hugeBodyWritten() < ScriptedServer::kHugeBodyBytes && asleep.elapsed() < 2000)
+            std::this_thread::sleep_for(5ms);
+    });
+    busyMachine.start(1ms);
     if (!observed) {
         limit.start(kDeadline + kDeadlineSlack);
         loop.exec();

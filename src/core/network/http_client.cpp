@@ -1,5 +1,7 @@
 #include "core/network/http_client.h"
 
+#include "core/network/capped_answer.h"
+
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QCoreApplication>
@@ -317,13 +319,18 @@ QCoro::Task<ApiResponse> HttpClient::perform(const ApiRequest &request)
 
     // The answer is held in memory whole, so it is cut once it passes its cap, or at once when
     // its announced length does.
-    const qint64 answerLimit =
-        request.options.responseType == ResponseType::Bytes ? kBytesAnswerLimit : kJsonAnswerLimit;
-    const auto checkSize = [&] {
-        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-        const qint64 size = std::max(reply->bytesAvailable(), announced.isValid() ? announced.toLongLong() : 0);
-        if (size > answerLimit)
-            abortAs(ApiErrorKind::Other, QStringLiteral("the answer is larger than %1 bytes").arg(answerLimit));
+    CappedAnswer answer(*reply,
+                        request.options.responseType == ResponseType::Bytes ? kBytesAnswerLimit : kJsonAnswerLimit);
+    const auto refuseAsTooLarge = [&] {
+        abortAs(ApiErrorKind::Other, QStringLiteral("the answer is larger than %1 bytes").arg(answer.cap()));
+    };
+    const auto checkAnnounced = [&] {
+        if (!answer.admitsAnnouncedLength())
+            refuseAsTooLarge();
+    };
+    const auto takeArrived = [&] {
+        if (!answer.take())
+            refuseAsTooLarge();
     };
 
     // Three clocks from the moment the request leaves: the connect time-out stops at the first
@@ -356,8 +363,8 @@ QCoro::Task<ApiResponse> HttpClient::perform(const ApiRequest &request)
     QObject::connect(reply, &QNetworkReply::uploadProgress, &receiveTimer, activity);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &receiveTimer, activity);
     QObject::connect(reply, &QNetworkReply::readyRead, &receiveTimer, activity);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &watch, checkSize);
-    QObject::connect(reply, &QNetworkReply::readyRead, &watch, checkSize);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &watch, checkAnnounced);
+    QObject::connect(reply, &QNetworkReply::readyRead, &watch, takeArrived);
     connectTimer.start(m_options.connectTimeout);
     receiveTimer.start(receiveTimeout);
     deadlineTimer.start(receiveTimeout + m_options.deadlineMargin);
@@ -367,11 +374,12 @@ QCoro::Task<ApiResponse> HttpClient::perform(const ApiRequest &request)
     connectTimer.stop();
     receiveTimer.stop();
     deadlineTimer.stop();
+    takeArrived(); // whatever came with the end of the answer
     if (abortedAs)
         throw ApiException(*abortedAs, request, abortReason);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QByteArray bytes = reply->readAll();
+    const QByteArray bytes = answer.release();
     std::optional<ApiResponse> response;
     if (status.isValid()) {
         response = ApiResponse{};
