@@ -1,6 +1,6 @@
 # Every external library of the build, found once so that all targets agree.
 find_package(Qt6 6.4 REQUIRED COMPONENTS
-  Core Gui Widgets Network Qml Quick QuickControls2 PrintSupport Pdf Concurrent)
+  Core Gui Widgets Network Qml Quick QuickControls2 PrintSupport Pdf Concurrent Svg)
 find_package(QCoro6 REQUIRED COMPONENTS Core Network Qml)
 find_package(Qt6Keychain REQUIRED)
 find_package(PkgConfig REQUIRED)

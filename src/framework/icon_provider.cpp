@@ -1,14 +1,25 @@
 #include "framework/icon_provider.h"
 
 #include <QColor>
-#include <QImageReader>
 #include <QPainter>
-#include <QRegularExpression>
+#include <QSvgRenderer>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace {
+
 constexpr int kDefaultSide = 24;
+
+// Lower-case letters, digits, "_" and "-": a plain name, never a path.
+bool isPlainName(const QString &name)
+{
+    return !name.isEmpty() && std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
+    });
 }
+
+} // namespace
 
 IconProvider::IconProvider()
     : QQuickImageProvider(QQuickImageProvider::Image)
@@ -22,19 +33,22 @@ QImage IconProvider::requestImage(const QString &id, QSize *size, const QSize &r
     const QColor colour(question < 0 ? QStringLiteral("black")
                                      : QUrlQuery(id.mid(question + 1)).queryItemValue(QStringLiteral("color"), QUrl::FullyDecoded));
     // Only the program's own icons, by plain name.
-    if (name.isEmpty() || !name.contains(QRegularExpression(QStringLiteral("^[a-z0-9_-]+$"))) || !colour.isValid())
+    if (!isPlainName(name) || !colour.isValid())
         return {};
 
-    QImageReader reader(QStringLiteral(":/qt/qml/Tessel/assets/icons/%1.svg").arg(name));
+    // Drawn by Qt SVG itself rather than through an image reader, which would first look
+    // through every image format plugin installed to find the one for SVG (at start-up, for
+    // the login screen's first icon).
+    QSvgRenderer svg(QStringLiteral(":/qt/qml/Tessel/assets/icons/%1.svg").arg(name));
+    if (!svg.isValid())
+        return {};
     const QSize side(requestedSize.width() > 0 ? requestedSize.width() : kDefaultSide,
                      requestedSize.height() > 0 ? requestedSize.height() : kDefaultSide);
-    reader.setScaledSize(side);
-    QImage icon = reader.read();
-    if (icon.isNull())
-        return {};
-    icon = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    // The shape keeps its alpha; every drawn pixel takes the colour.
+    QImage icon(side, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
     QPainter painter(&icon);
+    svg.render(&painter, QRectF(QPointF(0, 0), side));
+    // The shape keeps its alpha; every drawn pixel takes the colour.
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(icon.rect(), colour);
     painter.end();

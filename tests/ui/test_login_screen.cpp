@@ -41,29 +41,37 @@ private Q_SLOTS:
         QVERIFY(m_app.openWindow());
     }
 
-    // First, before anything in this process has read a picture: the login screen's only
-    // picture is its logo, read as the PNG it is. An image read left to find its format loads
-    // every image plugin library and theirs (TIFF, WebP, MNG, a PDF renderer).
-    void logoIsDrawnWithoutLoadingImagePlugins()
+    // First, before anything in this process has read a picture: the login screen's pictures
+    // are its logo, read as the PNG it is, and the fields' icons, drawings drawn by Qt SVG. An
+    // image read left to find its format loads every image plugin library and theirs (TIFF,
+    // WebP, MNG, a PDF renderer).
+    void picturesAreDrawnWithoutLoadingImagePlugins()
     {
         QQuickItem *logo = m_app.waitForItem(QStringLiteral("logo"));
         QVERIFY(logo);
         QTRY_COMPARE(logo->property("status").toInt(), 1 /* Image.Ready */);
         QCOMPARE(logo->property("paintedWidth").toReal(), 120.0);
-
         QImage shown;
         const QRectF area = logo->mapRectToScene(logo->boundingRect());
         QTRY_VERIFY_WITH_TIMEOUT((shown = m_app.window()->grabWindow().copy(area.toRect()),
                                   distinctColours(shown) > 8), 10000);
+
+        for (const QString &name : {QStringLiteral("usernameFieldIcon"), QStringLiteral("passwordFieldIcon")}) {
+            QQuickItem *icon = m_app.waitForItem(name);
+            QVERIFY2(icon, qPrintable(name));
+            QTRY_COMPARE(icon->property("status").toInt(), 1 /* Image.Ready */);
+            // The shape in its grey on the white page: more than the page's one colour.
+            const QRectF iconArea = icon->mapRectToScene(icon->boundingRect());
+            QTRY_VERIFY2_WITH_TIMEOUT((shown = m_app.window()->grabWindow().copy(iconArea.toRect()),
+                                       distinctColours(shown) > 2), qPrintable(name), 10000);
+        }
 
         QFile maps(QStringLiteral("/proc/self/maps"));
         QVERIFY(maps.open(QIODevice::ReadOnly));
         QStringList plugins;
         for (const QByteArray &line : maps.readAll().split('\n')) {
             const QString path = QString::fromLocal8Bit(line.mid(line.indexOf('/')));
-            // The icons are drawings, read by the SVG plugin alone.
-            if (path.contains(QStringLiteral("/imageformats/")) && !path.endsWith(QStringLiteral("libqsvg.so"))
-                && !plugins.contains(path))
+            if (path.contains(QStringLiteral("/imageformats/")) && !plugins.contains(path))
                 plugins.append(path);
         }
         QVERIFY2(plugins.isEmpty(), qPrintable(plugins.join(QStringLiteral(", "))));

@@ -44,6 +44,7 @@ ColumnLayout {
 
         Icon {
             id: fieldIcon
+            objectName: root.objectName + "Icon"
             Layout.alignment: Qt.AlignVCenter
             name: root.iconName
             size: 22
