@@ -1058,6 +1058,35 @@ def private_accessibility_bus():
                   None, Gio.DBusCallFlags.NONE, -1, None)
 
 
+# The card's page, 8.585 x 5.398 cm, in PDF points.
+CARD_WIDTH_PT = 8.585 * 72 / 2.54
+CARD_HEIGHT_PT = 5.398 * 72 / 2.54
+
+
+class CardPdf:
+    """What a person holding a PDF of cards finds in it: pdfinfo's text, each page's size and media
+    box in points, and what a barcode scanner (zbarimg) reads on each page drawn at `dpi`. The
+    pictures go in `work_dir`, named after `stem`."""
+
+    def __init__(self, path, work_dir, stem, dpi=600):
+        info = subprocess.run(["pdfinfo", "-box", "-f", "1", "-l", "9999", path], capture_output=True, text=True)
+        self.returncode = info.returncode
+        self.info = info.stdout + info.stderr
+        self.sizes = [(float(w), float(h))
+                      for w, h in re.findall(r"Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts", info.stdout)]
+        self.media_boxes = [(float(x1) - float(x0), float(y1) - float(y0)) for x0, y0, x1, y1 in re.findall(
+            r"Page\s+\d+ MediaBox:\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)", info.stdout)]
+        self.barcodes = []
+        if info.returncode != 0:
+            return
+        prefix = os.path.join(work_dir, stem)
+        subprocess.run(["pdftoppm", "-r", str(dpi), "-png", path, prefix], check=True)
+        pages = sorted(f for f in os.listdir(work_dir) if f.startswith(stem + "-") and f.endswith(".png"))
+        for page in pages:
+            scanned = subprocess.run(["zbarimg", "-q", os.path.join(work_dir, page)], capture_output=True, text=True)
+            self.barcodes.append(scanned.stdout.strip())
+
+
 def fixture(*parts):
     return os.path.join(CONFIG["fixtures"], *parts)
 

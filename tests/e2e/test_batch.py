@@ -3,9 +3,7 @@ prepares them, saves them as one PDF and prints them as one job on a queue of a 
 spooler (scripts/with-cups.sh names the queue and the folder where it leaves each job as a PDF).
 A clerk, who may not print, sees none of it."""
 
-import json
 import os
-import re
 import subprocess
 import urllib.parse
 import unittest
@@ -14,7 +12,6 @@ import uuid
 import app_session
 from app_session import AppSession
 
-POINTS_PER_CM = 72 / 2.54
 LISTED = 60
 SKIPPED = 3
 
@@ -190,22 +187,14 @@ class BatchRoad(unittest.TestCase):
         app.assert_alive("after the batch")
 
     def check_document(self, app, path, expected_numbers):
-        info = subprocess.run(["pdfinfo", "-f", "1", "-l", str(len(expected_numbers)), path],
-                              capture_output=True, text=True)
-        self.assertEqual(info.returncode, 0, info.stderr)
-        self.assertRegex(info.stdout, rf"Pages:\s+{len(expected_numbers)}\n")
-        sizes = re.findall(r"Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts", info.stdout)
-        self.assertEqual(len(sizes), len(expected_numbers))
-        for width, height in sizes:
-            self.assertAlmostEqual(float(width), 8.585 * POINTS_PER_CM, delta=0.01)
-            self.assertAlmostEqual(float(height), 5.398 * POINTS_PER_CM, delta=0.01)
-        prefix = os.path.join(app.root, "page")
-        subprocess.run(["pdftoppm", "-r", "300", "-png", path, prefix], check=True)
-        pages = sorted(f for f in os.listdir(app.root) if f.startswith("page") and f.endswith(".png"))
-        self.assertEqual(len(pages), len(expected_numbers))
-        for page, number in zip(pages, expected_numbers):
-            scanned = subprocess.run(["zbarimg", "-q", os.path.join(app.root, page)], capture_output=True, text=True)
-            self.assertEqual(scanned.stdout.strip(), "CODE-128:" + number, page)
+        cards = app_session.CardPdf(path, app.root, "page", dpi=300)
+        self.assertEqual(cards.returncode, 0, cards.info)
+        self.assertRegex(cards.info, rf"Pages:\s+{len(expected_numbers)}\n")
+        self.assertEqual(len(cards.sizes), len(expected_numbers))
+        for width, height in cards.sizes:
+            self.assertAlmostEqual(width, app_session.CARD_WIDTH_PT, delta=0.01)
+            self.assertAlmostEqual(height, app_session.CARD_HEIGHT_PT, delta=0.01)
+        self.assertEqual(cards.barcodes, ["CODE-128:" + number for number in expected_numbers])
 
     def spooled(self):
         return sorted(f for f in os.listdir(self.spool) if f.endswith(".pdf"))

@@ -2,14 +2,12 @@
 is exactly the card and whose barcode scans."""
 
 import os
-import re
 import subprocess
 import unittest
 
 import app_session
 from app_session import AppSession
 
-POINTS_PER_CM = 72 / 2.54
 
 
 class PreviewRoad(unittest.TestCase):
@@ -74,21 +72,15 @@ class PreviewRoad(unittest.TestCase):
         app.screenshot("saved")
         app.assert_alive("after saving the PDF")
 
-        # The page is the card: 8.585 x 5.398 cm.
-        info = subprocess.run(["pdfinfo", "-box", target], capture_output=True, text=True)
-        self.assertEqual(info.returncode, 0, info.stderr)
-        self.assertRegex(info.stdout, r"Pages:\s+1\n")
-        media = re.search(r"MediaBox:\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)", info.stdout)
-        self.assertIsNotNone(media, info.stdout)
-        x0, y0, x1, y1 = map(float, media.groups())
-        self.assertAlmostEqual(x1 - x0, 8.585 * POINTS_PER_CM, delta=0.05, msg=info.stdout)
-        self.assertAlmostEqual(y1 - y0, 5.398 * POINTS_PER_CM, delta=0.05, msg=info.stdout)
-
-        # Its barcode scans as the card's number; the name is his first name alone.
-        png = os.path.join(app.root, "saved-card")
-        subprocess.run(["pdftoppm", "-r", "600", "-png", "-singlefile", target, png], check=True)
-        scanned = subprocess.run(["zbarimg", "-q", png + ".png"], capture_output=True, text=True)
-        self.assertEqual(scanned.stdout.strip(), "CODE-128:5200112233", scanned.stderr)
+        # The page is the card: 8.585 x 5.398 cm. Its barcode scans as the card's number; the name
+        # is his first name alone.
+        card = app_session.CardPdf(target, app.root, "saved-card")
+        self.assertEqual(card.returncode, 0, card.info)
+        self.assertRegex(card.info, r"Pages:\s+1\n")
+        self.assertEqual(len(card.media_boxes), 1, card.info)
+        self.assertAlmostEqual(card.media_boxes[0][0], app_session.CARD_WIDTH_PT, delta=0.05, msg=card.info)
+        self.assertAlmostEqual(card.media_boxes[0][1], app_session.CARD_HEIGHT_PT, delta=0.05, msg=card.info)
+        self.assertEqual(card.barcodes, ["CODE-128:5200112233"])
         text = subprocess.run(["pdftotext", target, "-"], capture_output=True, text=True).stdout
         self.assertIn("Daniel", text)
         self.assertNotIn("Weber", text)

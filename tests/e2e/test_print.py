@@ -3,14 +3,11 @@ Runs under scripts/with-cups.sh (the test command does that), which names the qu
 folder where the queue leaves each job as a PDF."""
 
 import os
-import re
 import subprocess
 import unittest
 
 import app_session
 from app_session import AppSession
-
-POINTS_PER_CM = 72 / 2.54
 
 
 class PrintRoad(unittest.TestCase):
@@ -57,20 +54,14 @@ class PrintRoad(unittest.TestCase):
         app.assert_alive("after printing")
         job = os.path.join(self.spool, added[0])
 
-        info = subprocess.run(["pdfinfo", "-box", job], capture_output=True, text=True)
-        self.assertEqual(info.returncode, 0, info.stderr)
-        self.assertRegex(info.stdout, r"Pages:\s+1\n")
-        self.assertRegex(info.stdout, r"Title:\s+\(?Daniel_card\.pdf\)?\n", "the job is named after the member")
-        media = re.search(r"MediaBox:\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)", info.stdout)
-        x0, y0, x1, y1 = map(float, media.groups())
-        self.assertAlmostEqual(x1 - x0, 8.585 * POINTS_PER_CM, delta=0.5, msg=info.stdout)
-        self.assertAlmostEqual(y1 - y0, 5.398 * POINTS_PER_CM, delta=0.5, msg=info.stdout)
-
-        png = os.path.join(app.root, "printed")
-        subprocess.run(["pdftoppm", "-r", "600", "-png", "-singlefile", job, png], check=True)
-        scanned = subprocess.run(["zbarimg", "-q", png + ".png"], capture_output=True, text=True)
-        self.assertEqual(scanned.stdout.strip(), "CODE-128:5200112233", scanned.stderr)
-
+        card = app_session.CardPdf(job, app.root, "printed")
+        self.assertEqual(card.returncode, 0, card.info)
+        self.assertRegex(card.info, r"Pages:\s+1\n")
+        self.assertRegex(card.info, r"Title:\s+\(?Daniel_card\.pdf\)?\n", "the job is named after the member")
+        self.assertEqual(len(card.media_boxes), 1, card.info)
+        self.assertAlmostEqual(card.media_boxes[0][0], app_session.CARD_WIDTH_PT, delta=0.5, msg=card.info)
+        self.assertAlmostEqual(card.media_boxes[0][1], app_session.CARD_HEIGHT_PT, delta=0.5, msg=card.info)
+        self.assertEqual(card.barcodes, ["CODE-128:5200112233"])
 
 if __name__ == "__main__":
     app_session.main()
