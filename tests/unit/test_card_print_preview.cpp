@@ -132,6 +132,31 @@ CardPrintPreviewOutput::JobSender printerOf(int dpi, QList<SentJob> *sent, QList
     };
 }
 
+// A printer of `dpi` in the preview's place: it keeps what it is sent, and the resolutions the
+// card was read back at before it was sent.
+struct RecordingPrinter
+{
+    QList<SentJob> sent;
+    QList<int> readBackAt;
+
+    RecordingPrinter(CardPrintPreviewController &controller, int dpi)
+    {
+        controller.output().setJobSender(printerOf(dpi, &sent, &readBackAt));
+    }
+    RecordingPrinter(const RecordingPrinter &) = delete;
+    RecordingPrinter &operator=(const RecordingPrinter &) = delete;
+};
+
+// Turns the barcode on or off and waits for the card drawn with it.
+void showBarcode(CardPrintPreviewController &controller, bool on)
+{
+    const int revision = controller.document().revision();
+    if (controller.showBarcode() == on)
+        return;
+    controller.toggleBarcode(on);
+    QTRY_VERIFY(controller.document().revision() > revision);
+}
+
 // What a document looks like: the card writer stamps each document with the time it was made,
 // so documents are compared by their pictures, not their bytes.
 QImage look(const QByteArray &pdf)
@@ -637,11 +662,9 @@ void TestCardPrintPreview::photoThatIsNoWholeJpegOrPng()
     }
     // The page's photo failure: no document, nothing to print, nothing said but that view.
     QCOMPARE(QCoro::waitFor(controller.document().generate()), QByteArray());
-    QList<SentJob> sent;
-    QList<int> readBackAt;
-    controller.output().setJobSender(printerOf(600, &sent, &readBackAt));
+    RecordingPrinter printer(controller, 600);
     QCoro::waitFor(controller.output().printCard());
-    QCOMPARE(sent.size(), 0);
+    QCOMPARE(printer.sent.size(), 0);
     QCOMPARE(toasts.count(), 0);
     QCOMPARE(controller.document().pdf(), QByteArray());
 }
@@ -687,24 +710,20 @@ void TestCardPrintPreview::previewWarnsOfAnUnreadableBarcode()
 void TestCardPrintPreview::printSendsTheCheckedCard()
 {
     const auto controller = loadedPreview();
-    const int revision = controller->document().revision();
-    controller->toggleBarcode(true);
-    QTRY_VERIFY(controller->document().revision() > revision);
-    QList<SentJob> sent;
-    QList<int> readBackAt;
-    controller->output().setJobSender(printerOf(600, &sent, &readBackAt));
+    showBarcode(*controller, true);
+    RecordingPrinter printer(*controller, 600);
     QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
 
     QCoro::waitFor(controller->output().printCard());
     QCOMPARE(toasts.count(), 0);
-    QCOMPARE(sent.size(), 1);
-    QCOMPARE(readBackAt, QList<int>{600});
-    QCOMPARE(sent.at(0).jobName, controller->fName() + QStringLiteral("_card.pdf"));
-    QVERIFY(qAbs(sent.at(0).pageSizePt.width() - 243.3543) < 1e-3);
-    QVERIFY(qAbs(sent.at(0).pageSizePt.height() - 153.0142) < 1e-3);
+    QCOMPARE(printer.sent.size(), 1);
+    QCOMPARE(printer.readBackAt, QList<int>{600});
+    QCOMPARE(printer.sent.at(0).jobName, controller->fName() + QStringLiteral("_card.pdf"));
+    QVERIFY(qAbs(printer.sent.at(0).pageSizePt.width() - 243.3543) < 1e-3);
+    QVERIFY(qAbs(printer.sent.at(0).pageSizePt.height() - 153.0142) < 1e-3);
     // The card the preview shows.
-    QCOMPARE(look(sent.at(0).pdf), look(controller->document().pdf()));
-    QCOMPARE(BarcodeCheck::decodeBarcodes(renderCardPage(sent.at(0).pdf, 600)), QStringList{"4100123456"});
+    QCOMPARE(look(printer.sent.at(0).pdf), look(controller->document().pdf()));
+    QCOMPARE(BarcodeCheck::decodeBarcodes(renderCardPage(printer.sent.at(0).pdf, 600)), QStringList{"4100123456"});
 }
 
 void TestCardPrintPreview::printRefusesAnUnreadableBarcode_data()
@@ -729,14 +748,12 @@ void TestCardPrintPreview::printRefusesAnUnreadableBarcode()
     const auto controller = loadedPreview();
     controller->toggleBarcode(true);
     m_settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 1.0}, {QStringLiteral("dpi"), layoutDpi}});
-    QList<SentJob> sent;
-    QList<int> readBackAt;
-    controller->output().setJobSender(printerOf(printerDpi, &sent, &readBackAt));
+    RecordingPrinter printer(*controller, printerDpi);
     QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
 
     QCoro::waitFor(controller->output().printCard());
-    QCOMPARE(readBackAt, QList<int>{printerDpi});
-    QCOMPARE(sent.size(), printed ? 1 : 0);
+    QCOMPARE(printer.readBackAt, QList<int>{printerDpi});
+    QCOMPARE(printer.sent.size(), printed ? 1 : 0);
     if (printed) {
         QCOMPARE(toasts.count(), 0);
         return;
@@ -749,7 +766,7 @@ void TestCardPrintPreview::printRefusesAnUnreadableBarcode()
     // Nothing is changed by the refusal: a wider barcode prints.
     m_settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 4.0}});
     QCoro::waitFor(controller->output().printCard());
-    QCOMPARE(sent.size(), 1);
+    QCOMPARE(printer.sent.size(), 1);
     QCOMPARE(toasts.count(), 1);
 }
 
@@ -759,13 +776,11 @@ void TestCardPrintPreview::printWithoutBarcodeChecksNothing()
     m_settings->updateSettings({{QStringLiteral("barcodeWidthCm"), 1.0}});
     const auto controller = loadedPreview();
     QVERIFY(!controller->showBarcode());
-    QList<SentJob> sent;
-    QList<int> readBackAt;
-    controller->output().setJobSender(printerOf(150, &sent, &readBackAt));
+    RecordingPrinter printer(*controller, 150);
     QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
     QCoro::waitFor(controller->output().printCard());
-    QCOMPARE(sent.size(), 1);
-    QCOMPARE(readBackAt, QList<int>{});
+    QCOMPARE(printer.sent.size(), 1);
+    QCOMPARE(printer.readBackAt, QList<int>{});
     QCOMPARE(toasts.count(), 0);
     QCOMPARE(controller->document().checkPreviewImage(controller->document().renderPreview(QSize(1000, 700))), QString());
 }
@@ -793,18 +808,12 @@ void TestCardPrintPreview::maskedNumberIsNotPrinted()
     data.cards = cardsFrom({cardNumber});
     const auto controller = make(data, cardNumber);
     QTRY_VERIFY_WITH_TIMEOUT(!controller->isLoading() && controller->document().revision() > 0, 15000);
-    const int revision = controller->document().revision();
-    if (controller->showBarcode() != barcode) {
-        controller->toggleBarcode(barcode);
-        QTRY_VERIFY(controller->document().revision() > revision);
-    }
-    QList<SentJob> sent;
-    QList<int> readBackAt;
-    controller->output().setJobSender(printerOf(600, &sent, &readBackAt));
+    showBarcode(*controller, barcode);
+    RecordingPrinter printer(*controller, 600);
     QSignalSpy toasts(&ToastCenter::instance(), &ToastCenter::toastRequested);
     QCoro::waitFor(controller->output().printCard());
 
-    QCOMPARE(sent.size(), printed ? 1 : 0);
+    QCOMPARE(printer.sent.size(), printed ? 1 : 0);
     if (printed) {
         QCOMPARE(toasts.count(), 0);
         QVERIFY(controller->document().error().isEmpty());
