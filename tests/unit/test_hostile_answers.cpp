@@ -437,24 +437,12 @@ QCoro::Task<Observed> runAddCard(Session &session)
     co_return Observed{ok, cards.error()};
 }
 
-QCoro::Task<Observed> runDeleteCard(Session &session)
+// Deleting, disabling or reactivating card 9 of member 7.
+template <QCoro::Task<bool> (CardController::*change)(qint64, qint64)>
+QCoro::Task<Observed> runCardChange(Session &session)
 {
     CardController cards(*session.api);
-    const bool ok = co_await cards.deleteCard(9, 7);
-    co_return Observed{ok, cards.error()};
-}
-
-QCoro::Task<Observed> runDisableCard(Session &session)
-{
-    CardController cards(*session.api);
-    const bool ok = co_await cards.disableCard(9, 7);
-    co_return Observed{ok, cards.error()};
-}
-
-QCoro::Task<Observed> runReactivateCard(Session &session)
-{
-    CardController cards(*session.api);
-    const bool ok = co_await cards.reactivateCard(9, 7);
+    const bool ok = co_await (cards.*change)(9, 7);
     co_return Observed{ok, cards.error()};
 }
 
@@ -534,9 +522,9 @@ const QList<RequestCase> &requestCases()
         {"photo", "GET", "/users/7/photo", kPhotoAnswer, "[]", Flow::Picture, runPhotoDownload},
         {"cards", "GET", "/cards", kCardsAnswer, R"({"items":{"id":1}})", Flow::Message, runFetchCards},
         {"add card", "POST", "/cards", kChangeAnswer, "[]", Flow::Change, runAddCard},
-        {"delete card", "DELETE", "/cards/9", kChangeAnswer, "[]", Flow::Change, runDeleteCard},
-        {"disable card", "PUT", "/cards/9/disable", kChangeAnswer, "[]", Flow::Change, runDisableCard},
-        {"reactivate card", "PUT", "/cards/9/reactivate", kChangeAnswer, "[]", Flow::Change, runReactivateCard},
+        {"delete card", "DELETE", "/cards/9", kChangeAnswer, "[]", Flow::Change, runCardChange<&CardController::deleteCard>},
+        {"disable card", "PUT", "/cards/9/disable", kChangeAnswer, "[]", Flow::Change, runCardChange<&CardController::disableCard>},
+        {"reactivate card", "PUT", "/cards/9/reactivate", kChangeAnswer, "[]", Flow::Change, runCardChange<&CardController::reactivateCard>},
         // Told by the fixed toast of the print control; the card list and its message stay.
         {"print data", "GET", "/cards/print/7", kPrintDataAnswer, R"({"power":"7"})", Flow::Quiet, runPrintData},
         {"version", "GET", "/settings/card-printer-version", kVersionAnswer, R"({"version":3})", Flow::Quiet, runVersion},
