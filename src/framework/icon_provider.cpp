@@ -1,25 +1,15 @@
 #include "framework/icon_provider.h"
 
+#include "framework/asset_name.h"
+
 #include <QColor>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QUrlQuery>
 
-#include <algorithm>
-
 namespace {
-
 constexpr int kDefaultSide = 24;
-
-// Lower-case letters, digits, "_" and "-": a plain name, never a path.
-bool isPlainName(const QString &name)
-{
-    return !name.isEmpty() && std::all_of(name.cbegin(), name.cend(), [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
-    });
 }
-
-} // namespace
 
 IconProvider::IconProvider()
     : QQuickImageProvider(QQuickImageProvider::Image)
@@ -33,7 +23,7 @@ QImage IconProvider::requestImage(const QString &id, QSize *size, const QSize &r
     const QColor colour(question < 0 ? QStringLiteral("black")
                                      : QUrlQuery(id.mid(question + 1)).queryItemValue(QStringLiteral("color"), QUrl::FullyDecoded));
     // Only the program's own icons, by plain name.
-    if (!isPlainName(name) || !colour.isValid())
+    if (!isPlainAssetName(name) || !colour.isValid())
         return {};
 
     // Drawn by Qt SVG itself rather than through an image reader, which would first look

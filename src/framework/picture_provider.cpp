@@ -1,7 +1,8 @@
 #include "framework/picture_provider.h"
 
+#include "framework/asset_name.h"
+
 #include <QImageReader>
-#include <QRegularExpression>
 
 PictureProvider::PictureProvider()
     : QQuickImageProvider(QQuickImageProvider::Image)
@@ -11,8 +12,7 @@ PictureProvider::PictureProvider()
 QImage PictureProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {
     // Only the program's own pictures, by plain name.
-    static const QRegularExpression plainName(QStringLiteral("^[a-z0-9_-]+$"));
-    if (!plainName.match(id).hasMatch())
+    if (!isPlainAssetName(id))
         return {};
     QImageReader reader(QStringLiteral(":/qt/qml/Tessel/assets/icons/%1.png").arg(id), "png");
     reader.setAutoDetectImageFormat(false);
