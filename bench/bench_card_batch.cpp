@@ -6,8 +6,8 @@
 // Then the same 200 jobs as one document (writeCardsPdf). Prints figures and asserts nothing; run
 // by hand: build/bench/bench_card_batch [CARDS].
 #include "data/models/print_settings_model.h"
+#include "pictures/barcode_check.h"
 #include "printing/asset_path.h"
-#include "printing/barcode_check.h"
 #include "printing/card_document.h"
 #include "printing/card_font.h"
 #include "printout/card_print_job.h"

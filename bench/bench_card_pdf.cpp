@@ -5,8 +5,8 @@
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
 #include "framework/toast_center.h"
+#include "printing/jpeg_reading.h"
 #include "printing/photo_check.h"
-#include "printing/photo_decoder.h"
 #include "support/card_render.h"
 
 #include <benchmark/benchmark.h>
@@ -114,8 +114,8 @@ void BM_verifyPhoto(benchmark::State &state)
 {
     const QByteArray photo = megabyteJpeg();
     for (auto _ : state) {
-        const PhotoDecoder::Result verdict = PhotoDecoder::verify(photo);
-        benchmark::DoNotOptimize(verdict.failure);
+        const JpegReading::Outcome verdict = JpegReading::verify(photo);
+        benchmark::DoNotOptimize(verdict.ok);
     }
 }
 BENCHMARK(BM_verifyPhoto)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);

@@ -22,10 +22,11 @@ set(TESSEL_PCH_TESTS ${TESSEL_PCH_APP} <QSignalSpy> <QTemporaryDir> <QTest> <QPr
 # The layers below the QML module are compiled with fewer of Qt's modules, so they cannot share
 # its header; each of the larger ones reads only what it includes.
 set(TESSEL_PCH_RECORDS ${TESSEL_PCH_STD} ${TESSEL_PCH_QT_CORE})
-set(TESSEL_PCH_PRINTING ${TESSEL_PCH_RECORDS} <QImage> <QPainter>)
+set(TESSEL_PCH_PRINTING ${TESSEL_PCH_RECORDS})
+set(TESSEL_PCH_PICTURES ${TESSEL_PCH_PRINTING} <QImage> <QPainter>)
 set(TESSEL_PCH_BACKEND ${TESSEL_PCH_RECORDS} <QNetworkReply> <QNetworkRequest> <QCoroTask> <QCoroSignal>
   <QCoroNetworkReply>)
-set(TESSEL_PCH_PRINTOUT ${TESSEL_PCH_PRINTING} <QPdfDocument> <QPrinter> <QCoroTask> <QCoroSignal>)
+set(TESSEL_PCH_PRINTOUT ${TESSEL_PCH_PICTURES} <QPdfDocument> <QPrinter> <QCoroTask> <QCoroSignal>)
 set(TESSEL_PCH_DEVSERVER ${TESSEL_PCH_STD} ${TESSEL_PCH_QT_CORE} <httplib.h> <sqlite3.h>)
 
 # Clang writes the header files' times into a precompiled header unless told not to, and then

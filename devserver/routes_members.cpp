@@ -3,7 +3,7 @@
 #include "http_helpers.h"
 #include "member_json.h"
 #include "photos.h"
-#include "printing/photo_check.h"
+#include "pictures/picture_inspection.h"
 #include "search_text.h"
 #include "server_context.h"
 
@@ -143,7 +143,7 @@ void uploadPhoto(ServerContext &ctx, const httplib::Request &req, httplib::Respo
     const QByteArray uploaded = QByteArray::fromStdString(file.content);
     // Checked by its structure before anything decodes it: a cut file would be stored as a half
     // picture, and a small file claiming a huge size would take the memory of that size.
-    const PhotoInspection inspection = inspectPhoto(uploaded);
+    const PhotoInspection inspection = inspectPicture(uploaded);
     if (inspection.verdict == PhotoInspection::Verdict::Incomplete
         || inspection.verdict == PhotoInspection::Verdict::TooLarge) {
         ValidationErrors errors;

@@ -1,17 +1,19 @@
-// The member photo check from arbitrary bytes: inspectPhoto (the structural walk that the card
-// writer and the server stand-in share) and PhotoSource::fromBytes (what printing does with the
-// downloaded photo). For every input:
+// The member photo check from arbitrary bytes: inspectPicture (the structural walk that the card
+// writer and the server stand-in share, and the header of any other picture type) and
+// PhotoSource::fromBytes (what printing does with the downloaded photo). For every input:
 //  - the inspection is consistent: a good photo has a size within the limit, only a JPEG has an
 //    orientation or can be embedded as it is;
 //  - fromBytes succeeds only for bytes the inspection passed, and otherwise fails with
 //    CardPdfError in Arabic, the same way again for the same bytes;
-//  - a JPEG keeps its bytes unchanged at the inspected size; anything else is decoded, upright,
-//    in one of the two pixel formats cairo reads;
+//  - a JPEG that can be embedded keeps its bytes unchanged; anything else is decoded whole, at
+//    the inspected size; either keeps the inspected orientation;
 //  - the upright transform maps the source exactly onto the upright full size.
+#include "pictures/picture_inspection.h"
 #include "printing/card_pdf_error.h"
-#include "printing/photo_check.h"
 #include "printing/photo_source.h"
 #include "support/fuzz_check.h"
+
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +27,7 @@ QString describe(const PhotoInspection &inspection)
         .arg(QString::fromLatin1(inspection.format))
         .arg(inspection.storedSize.width())
         .arg(inspection.storedSize.height())
-        .arg(int(inspection.orientation))
+        .arg(inspection.orientation.toInt())
         .arg(inspection.embeddableJpeg);
 }
 
@@ -34,7 +36,7 @@ void checkInspection(const PhotoInspection &inspection)
     const QString seen = describe(inspection);
     const bool jpeg = inspection.format == "jpeg";
     FUZZ_CHECK(!inspection.embeddableJpeg || (jpeg && inspection.ok()), seen);
-    FUZZ_CHECK(jpeg || inspection.orientation == QImageIOHandler::TransformationNone, seen);
+    FUZZ_CHECK(jpeg || !inspection.orientation, seen);
     if (inspection.ok()) {
         FUZZ_CHECK(!inspection.format.isEmpty(), seen);
         FUZZ_CHECK(inspection.storedSize.isValid() && !inspection.storedSize.isEmpty(), seen);
@@ -55,7 +57,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = fuzzBytes(data, size);
-    const PhotoInspection inspection = inspectPhoto(bytes);
+    const PhotoInspection inspection = inspectPicture(bytes);
     checkInspection(inspection);
 
     std::shared_ptr<const PhotoSource> photo;
@@ -80,34 +82,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QString seen = QStringLiteral("jpeg %1, image %2x%3, full %4x%5, orientation %6; ")
                              .arg(photo->isJpeg)
-                             .arg(photo->image.width())
-                             .arg(photo->image.height())
+                             .arg(photo->pixelSize().width())
+                             .arg(photo->pixelSize().height())
                              .arg(photo->fullSize.width())
                              .arg(photo->fullSize.height())
-                             .arg(int(photo->orientation))
+                             .arg(photo->orientation.toInt())
         + describe(inspection);
     // Only the formats a camera and the crop produce reach a card.
     FUZZ_CHECK(inspection.format == "jpeg" || inspection.format == "png", seen);
+    FUZZ_CHECK(photo->fullSize == inspection.storedSize && photo->orientation == inspection.orientation, seen);
     QSizeF source;
     if (photo->isJpeg) {
-        FUZZ_CHECK(inspection.embeddableJpeg && photo->jpegBytes == bytes, seen);
-        FUZZ_CHECK(photo->fullSize == inspection.storedSize && photo->orientation == inspection.orientation, seen);
+        FUZZ_CHECK(inspection.embeddableJpeg && photo->jpegBytes == bytes && !photo->pixels, seen);
         source = QSizeF(photo->fullSize);
     } else {
-        FUZZ_CHECK(photo->jpegBytes.isEmpty() && !photo->image.isNull(), seen);
-        FUZZ_CHECK(photo->image.format() == QImage::Format_RGB32
-                       || photo->image.format() == QImage::Format_ARGB32_Premultiplied,
-                   seen);
-        FUZZ_CHECK(photo->fullSize == photo->image.size() && photo->orientation == QImageIOHandler::TransformationNone,
-                   seen);
-        source = QSizeF(photo->image.size());
+        FUZZ_CHECK(!inspection.embeddableJpeg && photo->jpegBytes.isEmpty() && photo->pixels, seen);
+        FUZZ_CHECK(photo->pixelSize() == photo->fullSize, seen);
+        source = QSizeF(photo->pixelSize());
     }
     FUZZ_CHECK(!photo->fullSize.isEmpty(), seen);
 
     const QSize upright = photo->uprightSize();
-    const bool turned = photo->orientation.testFlag(QImageIOHandler::TransformationRotate90);
+    const bool turned = photo->orientation.testFlag(PhotoTurn::Rotate90);
     FUZZ_CHECK(upright == (turned ? photo->fullSize.transposed() : photo->fullSize), seen);
-    const QRectF mapped = photo->uprightTransform(source).mapRect(QRectF(QPointF(0, 0), source));
+    const Affine toUpright = photo->uprightTransform(source);
+    const QRectF mapped = QTransform(toUpright.m11, toUpright.m12, toUpright.m21, toUpright.m22, toUpright.dx, toUpright.dy)
+                              .mapRect(QRectF(QPointF(0, 0), source));
     const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-6 * std::max(1.0, std::abs(b)); };
     FUZZ_CHECK(near(mapped.left(), 0) && near(mapped.top(), 0) && near(mapped.width(), upright.width())
                    && near(mapped.height(), upright.height()),

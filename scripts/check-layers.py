@@ -3,10 +3,11 @@
 that include each other.
 
 The layers, from the bottom: the records (and the small helpers they read with), the backend
-client and stores, printing and the card reader, the card on its way out (to the printer, a
-saved file, the screen's pictures of its PDF), the framework a screen's C++ stands on (the
-controller base, registry, navigator, toasts, QML helpers), the controllers and the QML-facing
-items, the program's start-up and routes. A file may include its own layer and the ones below.
+client and stores, printing and the card reader, pictures (photos decoded for the screens, the
+barcode read back from a picture), the card on its way out (to the printer, a saved file, the
+screen's pictures of its PDF), the framework a screen's C++ stands on (the controller base,
+registry, navigator, toasts, QML helpers), the controllers and the QML-facing items, the
+program's start-up and routes. A file may include its own layer and the ones below.
 """
 
 import os
@@ -17,6 +18,7 @@ LAYERS = [
     ("records", ["data", "core/utils"]),
     ("backend", ["core/network", "core/storage"]),
     ("printing and reader", ["printing", "reader"]),
+    ("pictures", ["pictures"]),
     ("printout", ["printout"]),
     ("framework", ["framework"]),
     ("controllers and items", ["controllers", "items"]),

@@ -3,7 +3,7 @@
 #include "controllers/print_settings_controller.h"
 #include "core/network/error_handler.h"
 #include "core/utils/logging.h"
-#include "printing/barcode_check.h"
+#include "pictures/barcode_check.h"
 #include "printing/card_pdf_error.h"
 #include "printing/card_renderer.h"
 #include "printout/card_pdf_pages.h"

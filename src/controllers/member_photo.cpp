@@ -6,7 +6,7 @@
 #include "core/utils/logging.h"
 #include "framework/toast_center.h"
 
-#include "printing/photo_decoder.h"
+#include "pictures/photo_decoder.h"
 
 #include <QCoroFuture>
 #include <QDateTime>

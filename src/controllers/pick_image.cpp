@@ -2,7 +2,7 @@
 
 #include "core/utils/logging.h"
 #include "framework/toast_center.h"
-#include "printing/photo_decoder.h"
+#include "pictures/photo_decoder.h"
 #include "printing/regular_file.h"
 
 #include <QBuffer>

@@ -3,7 +3,7 @@
 #include "core/network/api_client.h"
 #include "core/network/capped_answer.h"
 #include "core/utils/logging.h"
-#include "printing/photo_decoder.h"
+#include "pictures/photo_decoder.h"
 
 #include <QCache>
 #include <QCoreApplication>

@@ -191,11 +191,12 @@ void drawPhoto(cairo_t *cr, const PhotoSource &photo, const QRectF &box)
                                     (unsigned long)copy->size(),
                                     [](void *data) { delete static_cast<QByteArray *>(data); }, copy);
     } else {
-        // cairo only reads these pixels; taking bits() would copy the remembered image each time.
-        const QImage &pixels = photo.image;
+        // A surface of its own over the remembered pixels, which cairo only reads.
+        cairo_surface_t *pixels = photo.pixels.get();
         surface.reset(cairo_image_surface_create_for_data(
-            const_cast<uchar *>(pixels.constBits()), pixels.hasAlphaChannel() ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
-            pixels.width(), pixels.height(), int(pixels.bytesPerLine())));
+            cairo_image_surface_get_data(pixels), cairo_image_surface_get_format(pixels),
+            cairo_image_surface_get_width(pixels), cairo_image_surface_get_height(pixels),
+            cairo_image_surface_get_stride(pixels)));
     }
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         throw CardPdfError(QStringLiteral("تعذّر تجهيز صورة العضو للطباعة"));
@@ -204,11 +205,11 @@ void drawPhoto(cairo_t *cr, const PhotoSource &photo, const QRectF &box)
     // source pixels -> upright pixels -> covering rectangle on the page
     const QSizeF upright = photo.uprightSize();
     const QRectF target = coverRect(upright, box);
-    QTransform toPage = photo.uprightTransform(sourceSize);
-    toPage *= QTransform::fromScale(target.width() / upright.width(), target.height() / upright.height());
-    toPage *= QTransform::fromTranslate(target.x(), target.y());
+    const Affine toPage = photo.uprightTransform(sourceSize)
+                              .then(Affine::scale(target.width() / upright.width(), target.height() / upright.height()))
+                              .then(Affine::translate(target.x(), target.y()));
     cairo_matrix_t matrix;
-    cairo_matrix_init(&matrix, toPage.m11(), toPage.m12(), toPage.m21(), toPage.m22(), toPage.dx(), toPage.dy());
+    cairo_matrix_init(&matrix, toPage.m11, toPage.m12, toPage.m21, toPage.m22, toPage.dx, toPage.dy);
 
     cairo_save(cr);
     cairo_rectangle(cr, box.x(), box.y(), box.width(), box.height());

@@ -1,8 +1,5 @@
 #include "printing/photo_check.h"
 
-#include <QBuffer>
-#include <QImageReader>
-
 #include <cstring>
 
 namespace {
@@ -40,17 +37,17 @@ bool tooLarge(int width, int height)
 }
 
 // The same reading of the EXIF orientation values that Qt's own JPEG reader applies.
-QImageIOHandler::Transformations fromExifOrientation(int value)
+PhotoTurns fromExifOrientation(int value)
 {
     switch (value) {
-    case 2: return QImageIOHandler::TransformationMirror;
-    case 3: return QImageIOHandler::TransformationRotate180;
-    case 4: return QImageIOHandler::TransformationFlip;
-    case 5: return QImageIOHandler::TransformationFlipAndRotate90;
-    case 6: return QImageIOHandler::TransformationRotate90;
-    case 7: return QImageIOHandler::TransformationMirrorAndRotate90;
-    case 8: return QImageIOHandler::TransformationRotate270;
-    default: return QImageIOHandler::TransformationNone;
+    case 2: return PhotoTurn::Mirror;
+    case 3: return PhotoTurn::Mirror | PhotoTurn::Flip; // half a turn
+    case 4: return PhotoTurn::Flip;
+    case 5: return PhotoTurn::Flip | PhotoTurn::Rotate90;
+    case 6: return PhotoTurn::Rotate90;
+    case 7: return PhotoTurn::Mirror | PhotoTurn::Rotate90;
+    case 8: return PhotoTurn::Mirror | PhotoTurn::Flip | PhotoTurn::Rotate90; // three quarters
+    default: return {};
     }
 }
 
@@ -204,7 +201,7 @@ PhotoInspection inspectJpeg(const QByteArray &bytes)
             result.storedSize = QSize(width, height);
             embeddableFrame = (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) && precision == 8
                 && (components == 1 || components == 3);
-        } else if (marker == 0xE1 && result.orientation == QImageIOHandler::TransformationNone) {
+        } else if (marker == 0xE1 && !result.orientation) {
             result.orientation = fromExifOrientation(exifOrientation(b, payload, payloadLength));
         }
         pos += length;
@@ -280,37 +277,23 @@ PhotoInspection inspectPng(const QByteArray &bytes)
     }
 }
 
-PhotoInspection inspectOther(const QByteArray &bytes)
+} // namespace
+
+bool startsAsJpeg(const QByteArray &bytes)
 {
-    PhotoInspection result;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    if (!reader.canRead())
-        return result; // NotAnImage
-    result.format = reader.format();
-    result.storedSize = reader.size();
-    // A picture whose header gives no size (an SVG without width, height or view box) cannot be
-    // held to the size limit before it is decoded, and has nothing to draw anyway.
-    if (!result.storedSize.isValid() || result.storedSize.isEmpty())
-        result.verdict = Verdict::NotAnImage;
-    else if (tooLarge(result.storedSize.width(), result.storedSize.height()))
-        result.verdict = Verdict::TooLarge;
-    else
-        result.verdict = Verdict::Ok;
-    return result;
+    return bytes.size() >= 3 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xD8 && uchar(bytes[2]) == 0xFF;
 }
 
-} // namespace
+bool startsAsPng(const QByteArray &bytes)
+{
+    return bytes.startsWith("\x89PNG\r\n\x1A\n");
+}
 
 PhotoInspection inspectPhoto(const QByteArray &bytes)
 {
-    if (bytes.size() >= 3 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xD8 && uchar(bytes[2]) == 0xFF)
+    if (startsAsJpeg(bytes))
         return inspectJpeg(bytes);
-    if (bytes.startsWith("\x89PNG\r\n\x1A\n"))
+    if (startsAsPng(bytes))
         return inspectPng(bytes);
-    if (bytes.isEmpty())
-        return {};
-    return inspectOther(bytes);
+    return {};
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QImageIOHandler>
+#include <QFlags>
 #include <QSize>
 
 // The largest photo side, in pixels, that a card (or an upload) accepts. A card photo is about
@@ -19,6 +19,17 @@ inline constexpr qint64 kMaxPhotoPixels = 50'000'000;
     return width > kMaxPhotoSidePx || height > kMaxPhotoSidePx || width * height > kMaxPhotoPixels;
 }
 
+// How a photo's stored pixels are turned upright, as its camera's EXIF orientation tag says:
+// mirrored left to right and flipped top to bottom first, then turned a quarter clockwise (the
+// order Qt's image readers turn a picture in, and the values of their QImageIOHandler flags).
+enum class PhotoTurn : quint8 {
+    Mirror = 1,
+    Flip = 2,
+    Rotate90 = 4,
+};
+Q_DECLARE_FLAGS(PhotoTurns, PhotoTurn)
+Q_DECLARE_OPERATORS_FOR_FLAGS(PhotoTurns)
+
 // What the bytes of a photo are, found by walking the file's structure only: no pixel is decoded.
 // Used by the card writer and by the server stand-in for uploads, so both refuse the same files.
 struct PhotoInspection
@@ -31,12 +42,12 @@ struct PhotoInspection
     };
 
     Verdict verdict = Verdict::NotAnImage;
-    // "jpeg", "png", or the Qt image format name for other types.
+    // "jpeg", "png", or (from inspectPicture) the Qt image format name of another type.
     QByteArray format;
     // Pixels as stored in the file, before any EXIF turn. Invalid when the file gave none.
     QSize storedSize;
     // JPEG only: how the stored pixels must be turned to be upright (the EXIF orientation tag).
-    QImageIOHandler::Transformations orientation = QImageIOHandler::TransformationNone;
+    PhotoTurns orientation;
     // A JPEG that a PDF can carry as it is (8-bit Huffman baseline, extended or progressive, grey
     // or colour) and whose structure, from its start to its end marker, is whole.
     bool embeddableJpeg = false;
@@ -45,6 +56,11 @@ struct PhotoInspection
 };
 
 // JPEG: the marker segments from SOI through every scan to EOI, the frame header for the size,
-// the EXIF orientation. PNG: the chunks from IHDR to IEND. Other types: only their header, through
-// QImageReader; decoding them shows the rest.
+// the EXIF orientation. PNG: the chunks from IHDR to IEND. Anything else is NotAnImage here, with
+// no format: the server's photos are JPEG or PNG, and telling other types apart takes Qt's image
+// readers (inspectPicture, in pictures/, for the pictures an admin picks).
 [[nodiscard]] PhotoInspection inspectPhoto(const QByteArray &bytes);
+
+// The two photo types by their first bytes alone.
+[[nodiscard]] bool startsAsJpeg(const QByteArray &bytes);
+[[nodiscard]] bool startsAsPng(const QByteArray &bytes);

@@ -1,7 +1,7 @@
 #include "printout/card_print_job.h"
 
 #include "core/utils/logging.h"
-#include "printing/barcode_check.h"
+#include "pictures/barcode_check.h"
 #include "printing/card_layout.h"
 #include "printing/card_pdf_error.h"
 #include "printout/card_pdf_pages.h"

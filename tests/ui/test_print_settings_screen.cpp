@@ -7,7 +7,7 @@
 #include "framework/service_registry.h"
 #include "framework/toast_center.h"
 #include "items/live_card_preview_item.h"
-#include "printing/barcode_check.h"
+#include "pictures/barcode_check.h"
 #include "printing/layout_file.h"
 #include "printing/live_preview_layout.h"
 #include "support/accessibility_check.h"

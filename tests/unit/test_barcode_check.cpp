@@ -4,7 +4,7 @@
 #include "controllers/print_settings_controller.h"
 #include "core/storage/settings_store.h"
 #include "framework/toast_center.h"
-#include "printing/barcode_check.h"
+#include "pictures/barcode_check.h"
 #include "printing/card_pdf_error.h"
 #include "printout/card_print_job.h"
 #include "support/card_render.h"

@@ -9,7 +9,7 @@
 #include "core/network/api_client.h"
 #include "data/models/card_choice.h"
 #include "framework/toast_center.h"
-#include "printing/barcode_check.h"
+#include "pictures/barcode_check.h"
 #include "printout/card_print_job.h"
 #include "support/in_flight.h"
 #include "support/stand_in_client.h"

@@ -28,7 +28,12 @@
 
 #include <QCoroTask>
 
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
 
 namespace {
 
@@ -38,16 +43,53 @@ struct Word
     QRectF box;
 };
 
+// `image` as a JPEG whose data is arithmetic-coded: a picture a PDF cannot carry as it is, so the
+// card writer decodes it into the document.
+QByteArray arithmeticJpeg(const QImage &image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char *out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(rgb.width());
+    info.image_height = JDIMENSION(rgb.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    info.arith_code = TRUE;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        auto *row = const_cast<JSAMPROW>(rgb.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray jpeg(reinterpret_cast<const char *>(out), qsizetype(size));
+    std::free(out);
+    return jpeg;
+}
+
+enum class JpegCoding { Huffman, Arithmetic };
+
 // A JPEG of `image` with an EXIF orientation tag (1-8) written into an APP1 segment by hand, the
 // way cameras store a photo taken with the phone turned.
-QByteArray jpegWithOrientation(const QImage &image, int orientation)
+QByteArray jpegWithOrientation(const QImage &image, int orientation, JpegCoding coding = JpegCoding::Huffman)
 {
     QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(95);
-    writer.write(image);
+    if (coding == JpegCoding::Arithmetic) {
+        jpeg = arithmeticJpeg(image);
+    } else {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(95);
+        writer.write(image);
+    }
     if (orientation == 0)
         return jpeg;
     QByteArray exif("Exif\0\0", 6);
@@ -101,6 +143,8 @@ CardPrintData sampleData(const QByteArray &photo)
 constexpr double kPt = 72.0 / 2.54;
 
 } // namespace
+
+Q_DECLARE_METATYPE(JpegCoding)
 
 class TestCardPdf : public QObject
 {
@@ -342,24 +386,29 @@ private Q_SLOTS:
         QVERIFY(qGray(image.pixel(first + 1, bottom + 2)) > 128);
     }
 
+    // Embedded as it is (the reader turns it) or decoded into the document (the writer turns it),
+    // the photo stands upright.
     void photoCoversItsBoxUpright_data()
     {
         QTest::addColumn<int>("orientation");
+        QTest::addColumn<JpegCoding>("coding");
         for (int o = 0; o <= 8; ++o)
-            QTest::addRow("exif %d", o) << o;
+            QTest::addRow("exif %d", o) << o << JpegCoding::Huffman;
+        for (int o : {0, 3, 6, 7})
+            QTest::addRow("exif %d, arithmetic coding", o) << o << JpegCoding::Arithmetic;
     }
 
     void photoCoversItsBoxUpright()
     {
         QFETCH(int, orientation);
-        const QByteArray jpeg = jpegWithOrientation(quarters(200, 300), orientation);
+        QFETCH(JpegCoding, coding);
+        const QByteArray jpeg = jpegWithOrientation(quarters(200, 300), orientation, coding);
         const QString path = save(generate("", sampleData(jpeg), false));
 
-        // The JPEG is in the document byte for byte.
-        QVERIFY(QFile(path).open(QIODevice::ReadOnly));
+        // A JPEG the PDF can carry is in the document byte for byte; the other is not.
         QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        QVERIFY(file.readAll().contains(jpeg));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().contains(jpeg), coding == JpegCoding::Huffman);
 
         // What the photo looks like upright, as any viewer turns it by its EXIF tag.
         QBuffer buffer;

@@ -1,9 +1,11 @@
 // The photo check that runs before a card is drawn and before an upload is stored: what it makes
 // of whole, cut, header-only and oversized files, without decoding them; and the card writer
 // remembering the check only while the bytes stay the same.
+#include "pictures/photo_decoder.h"
+#include "pictures/picture_inspection.h"
 #include "printing/card_pdf_error.h"
+#include "printing/jpeg_reading.h"
 #include "printing/photo_check.h"
-#include "printing/photo_decoder.h"
 #include "printing/photo_source.h"
 #include "support/image_bytes.h"
 
@@ -101,7 +103,7 @@ private Q_SLOTS:
         QFETCH(Verdict, verdict);
         QFETCH(QSize, size);
         QFETCH(bool, embeddable);
-        const PhotoInspection result = inspectPhoto(bytes);
+        const PhotoInspection result = inspectPicture(bytes);
         QCOMPARE(result.verdict, verdict);
         if (size.isValid())
             QCOMPARE(result.storedSize, size);
@@ -153,8 +155,8 @@ private Q_SLOTS:
         QCOMPARE(inspectPhoto(bytes).verdict, Verdict::Ok);
         QVERIFY(!QImage::fromData(bytes, "JPEG").isNull());
 
-        const PhotoDecoder::Result verdict = PhotoDecoder::verify(bytes);
-        QCOMPARE(verdict.failure, PhotoDecoder::Failure::Damaged);
+        const JpegReading::Outcome verdict = JpegReading::verify(bytes);
+        QVERIFY(!verdict.ok);
         QVERIFY2(verdict.error.contains(QStringLiteral("Premature end"), Qt::CaseInsensitive), qPrintable(verdict.error));
         QCOMPARE(PhotoDecoder::decode(bytes, PhotoDecoder::Formats::JpegAndPng).failure, PhotoDecoder::Failure::Damaged);
         try {

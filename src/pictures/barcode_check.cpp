@@ -1,4 +1,4 @@
-#include "printing/barcode_check.h"
+#include "pictures/barcode_check.h"
 
 #include <QPainter>
 

@@ -10,10 +10,9 @@
 // pixel count of photo_check), and every decode is limited by what this one decode may allocate,
 // never by changing Qt's process-wide image allocation limit.
 //
-// JPEG is decoded with libjpeg directly: Qt's reader draws a JPEG whose data stops early in grey
-// and calls it a success (libjpeg only warns), and a photo that arrived half must not pass for a
-// whole one. PNG and the other formats go through QImageReader, whose own limit stays as Qt set
-// it.
+// JPEG is decoded with libjpeg directly (printing/jpeg_reading), which refuses one whose data
+// stops early. PNG and the other formats go through QImageReader, whose own limit stays as Qt
+// set it.
 namespace PhotoDecoder {
 
 enum class Formats {
@@ -52,9 +51,5 @@ struct Result
 // at a fraction of its size, which costs a fraction of the memory and time, yet reads every byte
 // of its data, so a cut-off file still fails.
 [[nodiscard]] Result decode(const QByteArray &bytes, Formats formats, QSize cover = {});
-
-// Only whether the photo decodes whole: a JPEG is decoded at an eighth of its size, its pixels
-// thrown away. Failure::None when it is a whole JPEG or PNG.
-[[nodiscard]] Result verify(const QByteArray &bytes);
 
 } // namespace PhotoDecoder
