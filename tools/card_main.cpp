@@ -9,6 +9,7 @@
 #include "data/models/card_print_data_model.h"
 #include "data/models/print_settings_model.h"
 #include "printing/card_document.h"
+#include "printing/card_font.h"
 #include "printing/card_pdf_error.h"
 #include "printing/card_renderer.h"
 #include "printing/layout_file.h"
@@ -191,7 +192,8 @@ int run(const QCoreApplication &app)
     if (parser.isSet(namesOption))
         choices.names = parser.value(namesOption).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     // The fonts before any card: without them nothing can be drawn, and the message says where
-    // they belong.
+    // they belong. They are the only fonts this process draws with.
+    CardFont::withoutSystemFonts();
     choices.renderer = CardRenderer::fromAssets();
     if (!choices.renderer->ready())
         throw CardPdfError(choices.renderer->failure());

@@ -10,6 +10,8 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <memory>
+
 CardFont::~CardFont()
 {
     if (m_config)
@@ -25,36 +27,43 @@ std::shared_ptr<const CardFont> CardFont::load(const QString &filePath)
     if (filePath.isEmpty() || !QFileInfo(filePath).isFile())
         throw fail(QStringLiteral("الملف غير موجود"));
 
+    // An empty configuration: no system font directories, no substitution rules, only this file.
+    // Adding the file reads the font once (its faces, names and characters); what is checked
+    // below is read from that, not from a second reading of the file.
     const QByteArray path = QFile::encodeName(filePath);
     const auto *file = reinterpret_cast<const FcChar8 *>(path.constData());
-    int faces = 0;
-    FcPattern *query = FcFreeTypeQuery(file, 0, nullptr, &faces);
-    if (!query)
+    FcConfig *config = FcConfigCreate();
+    if (!config)
+        throw fail(QStringLiteral("تعذّر تسجيل الخط"));
+    std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> owned(config, FcConfigDestroy);
+    const FcFontSet *faces = FcConfigAppFontAddFile(config, file) ? FcConfigGetFonts(config, FcSetApplication) : nullptr;
+    if (!faces || faces->nfont < 1)
         throw fail(QStringLiteral("الملف ليس خطًا يمكن قراءته"));
     FcChar8 *format = nullptr;
     FcChar8 *family = nullptr;
-    const bool trueType = FcPatternGetString(query, FC_FONTFORMAT, 0, &format) == FcResultMatch
+    const bool trueType = FcPatternGetString(faces->fonts[0], FC_FONTFORMAT, 0, &format) == FcResultMatch
         && qstrcmp(reinterpret_cast<const char *>(format), "TrueType") == 0;
-    const bool named = FcPatternGetString(query, FC_FAMILY, 0, &family) == FcResultMatch;
+    const bool named = FcPatternGetString(faces->fonts[0], FC_FAMILY, 0, &family) == FcResultMatch;
     const QString familyName = named ? QString::fromUtf8(reinterpret_cast<const char *>(family)) : QString();
-    FcPatternDestroy(query);
     if (!trueType)
         throw fail(QStringLiteral("الملف ليس خط TrueType"));
-
-    // An empty configuration: no system font directories, no substitution rules, only this file.
-    FcConfig *config = FcConfigCreate();
-    if (!config || !FcConfigAppFontAddFile(config, file)) {
-        if (config)
-            FcConfigDestroy(config);
-        throw fail(QStringLiteral("تعذّر تسجيل الخط"));
-    }
 
     std::shared_ptr<CardFont> font(new CardFont);
     font->m_filePath = filePath;
     font->m_family = familyName;
-    font->m_config = config;
+    font->m_config = owned.release();
     qCDebug(lcPrint) << "card font loaded" << filePath << "family" << familyName;
     return font;
+}
+
+void CardFont::withoutSystemFonts()
+{
+    FcConfig *empty = FcConfigCreate();
+    if (!empty)
+        return;
+    // The current configuration holds its own reference.
+    FcConfigSetCurrent(empty);
+    FcConfigDestroy(empty);
 }
 
 PangoFontMap *CardFont::createFontMap() const

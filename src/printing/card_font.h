@@ -27,6 +27,13 @@ public:
     // A new Pango font map over this font alone; the caller owns the reference (g_object_unref).
     [[nodiscard]] PangoFontMap *createFontMap() const;
 
+    // For a process that draws nothing but cards (the card tool), before its first card: the
+    // system's font configuration is never read. Pango reads it once per process all the same,
+    // in case system fonts are asked for, and that takes longer than drawing the card; an empty
+    // default configuration leaves it nothing to read. Never in the program, whose screens draw
+    // their text in system fonts.
+    static void withoutSystemFonts();
+
 private:
     CardFont() = default;
 
