@@ -3,11 +3,13 @@
  * name and the membership line as shaped text, the renewal date, a vector Code 128 of the card
  * number; no validation, no layout file, no read-back. Compare whole processes:
  *
- *   build-bench/bench/bare_card PHOTO.jpg "Member1 Qandil" 41000001 2026-05-31 bare.pdf FONTDIR
+ *   build-bench/bench/bare_card PHOTO.jpg "Member1 Qandil" 41000001 2026-05-31 bare.pdf FONTDIR [--no-system-fonts]
  *   build-bench/tools/tesseladmin-card --print-data DATA.json --photo PHOTO.jpg \
  *       --card-number 41000001 --barcode -o card.pdf
  *
- * (bench/card_vs_bare.sh makes the inputs and prints both command lines.) */
+ * (bench/card_vs_bare.sh makes the inputs and prints the command lines.) With --no-system-fonts it
+ * first makes fontconfig's default configuration empty, as tesseladmin-card does: Pango then has no
+ * system font configuration to read, which otherwise takes about half of this program's time. */
 #include <stdio.h> /* before jpeglib.h, which uses FILE */
 #include <stdlib.h>
 #include <string.h>
@@ -57,11 +59,16 @@ static void text(cairo_t *cr, PangoContext *context, const char *family, int bol
 
 int main(int argc, char **argv)
 {
-    if (argc != 7) {
-        fprintf(stderr, "usage: %s PHOTO.jpg NAME NUMBER RENEWAL OUT.pdf FONTDIR\n", argv[0]);
+    if (argc != 7 && !(argc == 8 && strcmp(argv[7], "--no-system-fonts") == 0)) {
+        fprintf(stderr, "usage: %s PHOTO.jpg NAME NUMBER RENEWAL OUT.pdf FONTDIR [--no-system-fonts]\n", argv[0]);
         return 2;
     }
     const double width = 8.585, height = 5.398;
+    if (argc == 8) {
+        FcConfig *empty = FcConfigCreate();
+        FcConfigSetCurrent(empty);
+        FcConfigDestroy(empty);
+    }
 
     /* The card's two font files, and no others. */
     FcConfig *fonts = FcConfigCreate();
