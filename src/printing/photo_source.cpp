@@ -97,7 +97,7 @@ bool looksLikeOtherPicture(const QByteArray &bytes)
     return (start.startsWith("<svg") || start.startsWith("<?xml")) && start.contains("<svg");
 }
 
-// The decoded pixels of a PNG, as cairo reads them.
+// A PNG's bytes, handed to cairo's reader in the pieces it asks for.
 struct PngStream
 {
     const QByteArray *bytes;
