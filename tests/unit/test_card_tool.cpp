@@ -169,6 +169,28 @@ private Q_SLOTS:
         QCOMPARE(scannedPdfBarcode(out, out + "-scan"), expectedScan);
     }
 
+    // The card's fonts are its own: the tool never reads the system's font configuration (which
+    // takes longer than the card). A broken one, that any reader of it would complain about,
+    // leaves the run silent and the card whole.
+    void systemFontConfigurationIsNeverRead()
+    {
+        const QStringList arguments{"--print-data", file("data.json", kPrintData), "--photo", photo(), "--card-number",
+                                    "1234567890", "-o", m_dir.filePath(QStringLiteral("card-broken-fonts-conf.pdf"))};
+        const QString brokenConfiguration = file("fonts.conf", "this is no fontconfig file");
+        // Only for the tool's run: this test process reads fonts too.
+        const QByteArray before = qgetenv("FONTCONFIG_FILE");
+        qputenv("FONTCONFIG_FILE", QFile::encodeName(brokenConfiguration));
+        const Result result = tool(arguments);
+        if (before.isNull())
+            qunsetenv("FONTCONFIG_FILE");
+        else
+            qputenv("FONTCONFIG_FILE", before);
+
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
+        QCOMPARE(text(arguments.constLast()), QStringLiteral("Zafir Noor ID:Main-Men-Gold-05 Valid till : 05 / 2026"));
+    }
+
     void badInputWritesNothing_data()
     {
         QTest::addColumn<QString>("case_");
