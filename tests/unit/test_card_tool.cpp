@@ -191,6 +191,22 @@ private Q_SLOTS:
         QCOMPARE(text(arguments.constLast()), QStringLiteral("Zafir Noor ID:Main-Men-Gold-05 Valid till : 05 / 2026"));
     }
 
+    // The tool draws cards and nothing else: of Qt it loads the core alone, no windows, widgets,
+    // network or PDF reader, and not Qt Gui either (its pictures go through cairo).
+    void loadsNoQtButTheCore()
+    {
+        const Result linked = run("ldd", {QStringLiteral(TESSEL_CARD_TOOL_PATH)});
+        QCOMPARE(linked.exitCode, 0);
+        QVERIFY2(linked.out.contains("libQt6Core.so"), qPrintable(linked.out));
+        QStringList others;
+        for (const QString &line : linked.out.split('\n')) {
+            const QString library = line.trimmed().section(' ', 0, 0);
+            if (library.startsWith("libQt6") && !library.startsWith("libQt6Core."))
+                others << library;
+        }
+        QVERIFY2(others.isEmpty(), qPrintable(others.join(", ")));
+    }
+
     void badInputWritesNothing_data()
     {
         QTest::addColumn<QString>("case_");
