@@ -50,8 +50,8 @@ QJsonValue requireField(const QJsonObject &object, const QString &key, QJsonValu
 // words for it. What only decoding shows is found when the cards are drawn.
 void checkPhotoStructure(const QByteArray &photo, const QString &label)
 {
-    const PhotoInspection inspection = inspectPhoto(photo);
-    if (inspection.ok() && (inspection.format == "jpeg" || inspection.format == "png"))
+    // Only a whole JPEG or PNG within the size limit passes the walk.
+    if (inspectPhoto(photo).ok())
         return;
     try {
         (void)PhotoSource::fromBytes(photo);
