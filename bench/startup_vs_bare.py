@@ -12,8 +12,10 @@ keyring, as the program does:
 BUILD is a build folder with the tests on and without the sanitizers (default build), RUNS the
 runs of each (default 15).
 
-Where the build has it, the bare window linked with the printing, PDF and reader libraries
-(bench_bare_window_print_libs) is started in turn too: what loading those libraries costs.
+Two more are started in turn: the bare window drawing what the login screen draws, in plain
+controls (bare_window --login), so that the program is also set against the same content; and,
+where the build has it, the bare window linked with the printing, PDF and reader libraries
+(bench_bare_window_print_libs): what loading those libraries costs.
 
 --phases adds runs that log the scene graph's steps and prints, for each, the median time from
 the process's start to Qt choosing its renderer, making the render loop, making the OpenGL
@@ -40,7 +42,10 @@ PROGRAM = [os.path.join(build, "src", "tesseladmin"), "--api-base-url", "http://
 BARE = [os.path.join(build, "bench", "bench_bare_window")]
 BARE_PRINT_LIBS = [os.path.join(build, "bench", "bench_bare_window_print_libs")]
 
-COMMANDS = {"program": PROGRAM, "bare": BARE}
+# The bare window drawing what the login screen draws, in plain controls.
+LOGIN_LIKE = BARE + ["--login", os.path.join(root, "assets", "icons")]
+
+COMMANDS = {"program": PROGRAM, "bare": BARE, "login-like window": LOGIN_LIKE}
 if os.path.exists(BARE_PRINT_LIBS[0]):
     COMMANDS["bare + printing libraries"] = BARE_PRINT_LIBS
 
@@ -122,12 +127,10 @@ for _ in range(runs):
 for name in results:
     print(summary(f"{name}: first frame", results[name][0], "s"))
     print(summary(f"{name}: resident", results[name][1], "MiB"))
-for name in results:
-    if name == "bare":
-        continue
+for name, floor in [(name, "bare") for name in results if name != "bare"] + [("program", "login-like window")]:
     for index, what in ((0, "first frame"), (1, "resident")):
-        ratio = statistics.median(results[name][index]) / statistics.median(results["bare"][index])
-        print(f"{name} / bare, {what}: {ratio:.2f}")
+        ratio = statistics.median(results[name][index]) / statistics.median(results[floor][index])
+        print(f"{name} / {floor}, {what}: {ratio:.2f}")
 
 if phases:
     steps = {name: ({step: [] for step, _ in STEPS}, [], []) for name in COMMANDS}
