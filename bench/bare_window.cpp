@@ -6,8 +6,11 @@
 // With --login ICONS it draws instead what the login screen draws, in plain controls: the logo,
 // the two titles, two fields with their icons and labels, the raised button, in the program's
 // fonts and colours. ICONS is the folder of the program's pictures (assets/icons). Set against
-// it, the program's start-up shows what its own machinery costs beyond the screen's content.
-#include <QFont>
+// it, the program's start-up shows what its own machinery costs beyond the screen's content. It
+// takes the program's look from the program's own header (app/interface_look.h), so the two
+// cannot drift apart.
+#include "app/interface_look.h"
+
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -109,19 +112,7 @@ int main(int argc, char **argv)
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QQmlApplicationEngine engine;
     if (loginLike) {
-        // The program's look: right to left, light, dense, its interface family resolved to the
-        // same fonts, its small pictures in an atlas of the same size.
-        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
-        qputenv("QSG_ATLAS_WIDTH", "512");
-        qputenv("QSG_ATLAS_HEIGHT", "512");
-        qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Light");
-        qputenv("QT_QUICK_CONTROLS_MATERIAL_VARIANT", "Dense");
-        QFont::insertSubstitutions(QStringLiteral("GillSans"),
-                                   {QStringLiteral("Noto Sans Arabic UI"), QStringLiteral("Noto Sans Arabic"),
-                                    QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
-        QFont font(QStringLiteral("GillSans"));
-        font.setPointSizeF(10);
-        QGuiApplication::setFont(font);
+        InterfaceLook::apply(app);
         engine.rootContext()->setContextProperty(QStringLiteral("icons"),
                                                  QUrl::fromLocalFile(QString::fromLocal8Bit(argv[2])).toString());
     }

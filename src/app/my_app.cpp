@@ -2,6 +2,7 @@
 
 #include "app/app_routes.h"
 #include "app/initial_binding.h"
+#include "app/interface_look.h"
 #include "app/theme.h"
 #include "controllers/auth_controller.h"
 #include "core/network/api_client.h"
@@ -17,12 +18,10 @@
 #include "framework/toast_center.h"
 
 #include <QDir>
-#include <QFont>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTranslator>
@@ -57,8 +56,7 @@ void MyApp::configureApplication(QGuiApplication &application)
     qCInfo(lcApp).noquote() << application.applicationName() << AppContext::version() + QLatin1Char('+') + AppContext::buildNumber()
                             << "started; log file" << QDir::toNativeSeparators(LogFile::current()->path());
     application.setApplicationDisplayName(Theme::appName());
-    // Every screen, dialog and popup is laid out right to left.
-    application.setLayoutDirection(Qt::RightToLeft);
+    InterfaceLook::apply(application);
     installPasswordFieldAccessibility();
     // Qt's own texts in Arabic like the rest: the print dialog's, and the file dialog's where the
     // platform has none of its own.
@@ -68,28 +66,6 @@ void MyApp::configureApplication(QGuiApplication &application)
         QCoreApplication::installTranslator(qtTexts);
     else
         qCWarning(lcApp) << "Qt's Arabic texts are not installed; its own dialogs stay in English";
-
-    // Qt Quick gathers small pictures (icons, the logo, the members' thumbnails) into one texture
-    // sized to the window's next powers of two: 2048 x 1024, 8 MiB, from the first icon on, held
-    // in main memory where the driver draws in software. The program's small pictures fit a
-    // 512 x 512 one (1 MiB); a picture that does not fit gets a texture of its own. Set before
-    // the first window; a value in the environment wins.
-    for (const char *side : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT"})
-        if (!qEnvironmentVariableIsSet(side))
-            qputenv(side, "512");
-
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    // Light always, whatever the desktop prefers; compact controls.
-    qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Light");
-    qputenv("QT_QUICK_CONTROLS_MATERIAL_VARIANT", "Dense");
-
-    // "GillSans" is the interface family; it resolves to fonts that cover Arabic.
-    QFont::insertSubstitutions(QStringLiteral("GillSans"),
-                               {QStringLiteral("Noto Sans Arabic UI"), QStringLiteral("Noto Sans Arabic"),
-                                QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
-    QFont font(QStringLiteral("GillSans"));
-    font.setPointSizeF(10);
-    application.setFont(font);
 }
 
 MyApp::MyApp(QQmlApplicationEngine &engine, QObject *parent)
