@@ -5,7 +5,7 @@
 #include <QQuickStyle>
 #include <QStringList>
 
-// How every screen looks, set before the first window. Header only, so that the start-up
+// How every screen looks and is drawn, set before the first window. Header only, so that the start-up
 // benchmark's login-like window (bench/bare_window.cpp) looks as the program does without
 // linking any of it.
 namespace InterfaceLook {
