@@ -3,7 +3,6 @@
 #include "printing/photo_check.h"
 
 #include <QByteArray>
-#include <QPointF>
 #include <QSize>
 #include <QString>
 
@@ -26,10 +25,6 @@ struct Affine
         return {m11 * next.m11 + m12 * next.m21, m11 * next.m12 + m12 * next.m22,
                 m21 * next.m11 + m22 * next.m21, m21 * next.m12 + m22 * next.m22,
                 dx * next.m11 + dy * next.m21 + next.dx, dx * next.m12 + dy * next.m22 + next.dy};
-    }
-    [[nodiscard]] QPointF map(QPointF p) const
-    {
-        return {m11 * p.x() + m21 * p.y() + dx, m12 * p.x() + m22 * p.y() + dy};
     }
 };
 
